@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "basis/basis.h"
 #include "basis/bastexts.h"
 #include "framework/atoms.h"
@@ -175,8 +177,10 @@ inline Caffeine molecule_basis(const Atom* atoms, int nat, int lcore,
 // Any molecule of H, C, N and O atoms (bohr) in 6-31G* as above.
 inline Caffeine molecule_631gs(const Atom* atoms, int nat, int lcore, bool split_sp,
                                const char* tag) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     (std::string("bench_") + tag + (split_sp ? "_split.bas" : ".bas"));
+  // The process id in the name: benches run side by side never share the file.
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / (std::string("bench_") + tag + "_" + std::to_string(::getpid()) +
+                                                (split_sp ? "_split.bas" : ".bas"));
   {
     std::ofstream f(file);
     for (const char* e : {"h", "c", "n", "o"}) {

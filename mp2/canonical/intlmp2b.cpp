@@ -13,6 +13,7 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/calcint2l.h"
 #include "integrals/engine/sbwalk.h"
+#include "integrals/onel/onepair.h"
 #include "integrals/setup/dmxpair.h"
 #include "integrals/setup/settings.h"
 #include "mp2/canonical/mp2intsml.h"
@@ -26,6 +27,9 @@ using idx = std::ptrdiff_t;
 // Positions (0 A .. 3 D) of i, k, j, l of readings 1..8.
 constexpr int kReading[8][4] = {{0, 2, 1, 3}, {0, 3, 1, 2}, {1, 2, 0, 3}, {1, 3, 0, 2},
                                 {2, 0, 3, 1}, {3, 0, 2, 1}, {2, 1, 3, 0}, {3, 1, 2, 0}};
+
+// The largest k by i block of a record: two i shells.
+constexpr int kMaxBlock = kMaxCartComp * kMaxCartComp;
 
 int word(const int* inx, int s, int w) { return inx[12 * (s - 1) + w - 1]; }
 
@@ -58,6 +62,11 @@ void lmp2bpack(const BatchLayout& l, const double* v, int q, int p, const int* f
     const int pi = rd[0], pk = rd[1], pj = rd[2], pl = rd[3];
     if (shell[pi] != icsh || shell[pk] != kcsh) continue;
     const int ni = l.sizes[pi], nk = l.sizes[pk], nj = l.sizes[pj], nl = l.sizes[pl];
+    // The batch offsets of the block's values, k outer and i inner.
+    idx at_ki[kMaxBlock];
+    for (int bk = 0, t = 0; bk < nk; ++bk)
+      for (int bi = 0; bi < ni; ++bi) at_ki[t++] = step * (idx(bk) * stride[pk] + idx(bi) * stride[pi]);
+    const int nki = nk * ni;
     for (int bl = 0; bl < nl; ++bl)
       for (int bj = 0; bj < nj; ++bj) {
         const std::int64_t r = buf.nrec++, at = buf.nval;
@@ -74,10 +83,8 @@ void lmp2bpack(const BatchLayout& l, const double* v, int q, int p, const int* f
         rec[4] = std::int16_t(off[pi] + 1);
         rec[5] = std::int16_t(off[pi] + ni);
         double* out = buf.values + at;
-        const idx f0 = idx(bj) * stride[pj] + idx(bl) * stride[pl];
-        for (int bk = 0; bk < nk; ++bk)
-          for (int bi = 0; bi < ni; ++bi)
-            *out++ = src[step * (f0 + idx(bk) * stride[pk] + idx(bi) * stride[pi])];
+        const double* from = src + step * (idx(bj) * stride[pj] + idx(bl) * stride[pl]);
+        for (int t = 0; t < nki; ++t) out[t] = from[at_ki[t]];
       }
   }
 }
@@ -108,17 +115,35 @@ void lmp2bblk(BlockState& st, const int* inx, double thresh, int icsh, int kcsh,
 void lmp2bscat(const Lmp2Buffers& buf, const int* lmap, const int* jmap, int nl, int nj, int k1,
                int nk, int i1) {
   // Records last to first: where several carry one element, the first
-  // record's value holds (as on the small route).
+  // record's value holds (as on the small route). The records go in chunks
+  // of alike k and i ranges, one X slab (k, i) at a time over a chunk, so
+  // that the writes stay in a slab and the chunk's values in cache.
+  constexpr int kChunk = 128;
   const idx ldx = idx(nl) * nj;
-  std::int64_t at = buf.nval;
-  for (std::int64_t r = buf.nrec - 1; r >= 0; --r) {
-    const std::int16_t* rec = buf.records + 6 * r;
-    at -= std::int64_t(rec[3] - rec[2] + 1) * (rec[5] - rec[4] + 1);
+  idx dst[kChunk];
+  auto alike = [](const std::int16_t* a, const std::int16_t* b) {
+    return a[2] == b[2] && a[3] == b[3] && a[4] == b[4] && a[5] == b[5];
+  };
+  std::int64_t at = buf.nval, hi = buf.nrec;
+  while (hi > 0) {
+    const std::int16_t* top = buf.records + 6 * (hi - 1);
+    std::int64_t lo = hi - 1;
+    while (lo > 0 && hi - lo < kChunk && alike(buf.records + 6 * (lo - 1), top)) --lo;
+    const int n = int(hi - lo), nkr = top[3] - top[2] + 1, nir = top[5] - top[4] + 1;
+    const idx size = idx(nkr) * nir;
+    at -= n * size;
+    for (int m = 0; m < n; ++m) {
+      const std::int16_t* rec = buf.records + 6 * (lo + m);
+      dst[m] = idx(lmap[rec[1] - 1] - 1) + idx(nl) * (jmap[rec[0] - 1] - 1);
+    }
     const double* v = buf.values + at;
-    const idx p = lmap[rec[1] - 1] - 1, c = jmap[rec[0] - 1] - 1;
-    for (int k = rec[2]; k <= rec[3]; ++k)
-      for (int i = rec[4]; i <= rec[5]; ++i)
-        buf.X[p + idx(nl) * c + ldx * (idx(k - k1) + idx(nk) * (i - i1))] = *v++;
+    for (int k = top[2]; k <= top[3]; ++k)
+      for (int i = top[4]; i <= top[5]; ++i) {
+        double* xs = buf.X + ldx * (idx(k - k1) + idx(nk) * (i - i1));
+        const double* src = v + idx(k - top[2]) * nir + (i - top[4]);
+        for (int m = n - 1; m >= 0; --m) xs[dst[m]] = src[size * m];
+      }
+    hi = lo;
   }
 }
 
