@@ -429,12 +429,16 @@ template <bool Ket>
 
 // The bra step of one ket function (inputs in the batch's columns, outputs
 // packed) and the ket step of one (a, b) (inputs packed, outputs in place).
-XAL_LIST_CLONES void bra(int la, int lb, const Io& io, const Rq& r) { shape<false>(la, lb, io, r); }
-XAL_LIST_CLONES void ket(int lc, int ld, const Io& io, const Rq& r) { shape<true>(lc, ld, io, r); }
+XAL_LIST_FORMS(void, bra, (int la, int lb, const Io& io, const Rq& r), (la, lb, io, r)) {
+  shape<false>(la, lb, io, r);
+}
+XAL_LIST_FORMS(void, ket, (int lc, int ld, const Io& io, const Rq& r), (lc, ld, io, r)) {
+  shape<true>(lc, ld, io, r);
+}
 
 // The bra step of a writes_out shape straight to the output places (nine
 // values; a ket without recurrence).
-XAL_LIST_CLONES void bra_out(int la, int lb, const Io& io, const Rq& r) {
+XAL_LIST_FORMS(void, bra_out, (int la, int lb, const Io& io, const Rq& r), (la, lb, io, r)) {
   if (la == 5 && lb == 2) return run<5, 2, false, true>(io, r);
   irun<false, true>(loop_of(la, lb), io, r);
 }
