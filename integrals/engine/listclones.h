@@ -9,6 +9,9 @@
 // body and both forms the attributes attrs too; XAL_LIST_FORMS_T(tparam,
 // targ, ...) is the same for a template with one parameter (tparam, as in
 // "int NS"; targ its name). The forms and the body have internal linkage.
+// A caller that calls a kernel in a hot loop with little work per call
+// chooses once: XAL_LIST_PICK(name, avx2) is the form the bool avx2 (read
+// from kernel_form_on before the loop) names.
 #pragma once
 
 #include "integrals/engine/cpufeat.h"
@@ -23,11 +26,13 @@
   attrs __attribute__((always_inline)) static inline ret name##_in params;                     \
   attrs XAL_LIST_AVX2 static ret name##_avx2 params { return name##_in args; }                \
   attrs __attribute__((noinline)) static ret name##_plain params { return name##_in args; }   \
-  ret name params {                                                                            \
+  __attribute__((unused)) ret name params {                                                    \
     if (::xal::kernel_form_on(::xal::KernelForm::avx2)) return name##_avx2 args;               \
     return name##_plain args;                                                                  \
   }                                                                                            \
   attrs __attribute__((always_inline)) static inline ret name##_in params
+
+#define XAL_LIST_PICK(name, avx2) ((avx2) ? name##_avx2 : name##_plain)
 
 #define XAL_LIST_FORMS(ret, name, params, args) XAL_LIST_FORMS_WITH(, ret, name, params, args)
 
@@ -39,7 +44,7 @@
   template <tparam>                                                                            \
   __attribute__((noinline)) static ret name##_plain params { return name##_in<targ> args; }   \
   template <tparam>                                                                            \
-  ret name params {                                                                            \
+  __attribute__((unused)) ret name params {                                                    \
     if (::xal::kernel_form_on(::xal::KernelForm::avx2)) return name##_avx2<targ> args;         \
     return name##_plain<targ> args;                                                            \
   }                                                                                            \
