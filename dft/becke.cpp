@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dft/lebedev.h"
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/listvec.h"
 
 namespace xal {
@@ -48,11 +49,10 @@ template <class T>
 // partners first (a loop without a chain, vectorised), then the factors
 // in j order, so each product takes its factors in the order of the pair
 // loop. Built for AVX2 (no FMA: the same bits) and for any x86-64.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void pair_products(int n, int natoms, const int* list, const double* dist, const double* rdist,
-                   const double* aij, double* prod) {
+XAL_LIST_FORMS(void, pair_products,
+               (int n, int natoms, const int* list, const double* dist, const double* rdist,
+                const double* aij, double* prod),
+               (n, natoms, list, dist, rdist, aij, prod)) {
   thread_local std::vector<double> fv;
   thread_local std::vector<long> col;
   if (fv.size() < 3 * std::size_t(n)) fv.resize(3 * std::size_t(n)), col.resize(std::size_t(n));

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "integrals/engine/listclones.h"
+
 namespace xal {
 
 namespace {
@@ -191,13 +193,11 @@ inline int point_runs(const Block& bk, const int* ix, int n, int* li, int* runs)
 // sums sum_l D(m, idx(l)) grad phi_l are built partner by partner (l
 // outer), run by run, from the batch's density block. Built for AVX2 and
 // for any x86-64; no FMA, so both round as the scalar code.
-template <int NS>
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void drho_points(int npts, int ncf, double thrsh, const int* ipt, const double* const* d,
-                 const double* val, const double* grd, const int* idx, const double* rtest,
-                 double factor, double* const* drho) {
+XAL_LIST_FORMS_T(int NS, NS, void, drho_points,
+                 (int npts, int ncf, double thrsh, const int* ipt, const double* const* d,
+                  const double* val, const double* grd, const int* idx, const double* rtest,
+                  double factor, double* const* drho),
+                 (npts, ncf, thrsh, ipt, d, val, grd, idx, rtest, factor, drho)) {
   Block bk{pt_work()};
   gather_block<NS>(bk, npts, ncf, ipt, idx, d,
                    [&](int k) { return std::abs(rtest[k]) >= thrsh; });

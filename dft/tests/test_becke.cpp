@@ -7,6 +7,7 @@
 
 #include "dft/becke.h"
 #include "dft/tests/grid_fixture.h"
+#include "tests/support/kernel_forms.h"
 
 namespace {
 
@@ -30,6 +31,44 @@ TEST(Becke, RadiiTable) {
   const Case cases[] = {{1, 0.25}, {2, 0.20}, {6, 0.70}, {7, 0.65}, {8, 0.60}, {11, 1.80}, {55, 2.60},
                         {87, 2.50}, {96, 1.75}, {97, 1.75}, {120, 1.75}, {0, 0.0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(GetAtRad(c.z), c.ang * bohr) << c.z;
+}
+
+// The weights in each form of the pair kernel (plain, avx2) against the
+// pair formula written out: P_B the product over C != B of (1 - f(nu_BC)) / 2,
+// nu_BC = mu_BC + a_BC (1 - mu_BC^2), mu_BC = (|r - B| - |r - C|) / |B - C|,
+// f the cell function applied thrice; w_A = P_A / sum_B P_B. Eight atoms
+// without symmetry in a general orientation, so the four-wide steps and
+// the tails both run.
+class BeckeForms : public xaltest::EachKernelForm<> {};
+XAL_KERNEL_FORMS(BeckeForms, xal::KernelForm::plain, xal::KernelForm::avx2);
+
+TEST_P(BeckeForms, WeightsMatchThePairFormula) {
+  Molecule m({0.31, -0.22, 0.17, 2.43, 0.58, -0.41, -1.12, 2.07, 0.93, 0.84, -1.96, 1.62,
+              -2.35, -0.74, -1.18, 1.27, 1.49, 2.21, -0.46, 0.38, -2.44, 3.02, -1.33, -1.57},
+             {8, 6, 7, 1, 6, 1, 9, 1});
+  const auto cell = [](double x) { return 0.5 * (3.0 * x - x * x * x); };
+  const auto at = [&](const double* c, int b) {
+    return std::hypot(c[0] - m.xc[3 * b], c[1] - m.xc[3 * b + 1], c[2] - m.xc[3 * b + 2]);
+  };
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> u(-4.0, 4.0);
+  for (int k = 0; k < 300; ++k) {
+    double p[3] = {u(rng), u(rng), u(rng)};
+    if (k < m.n)  // beside each nucleus
+      for (int c = 0; c < 3; ++c) p[c] = m.xc[3 * k + c] + 0.01 * p[c];
+    std::vector<double> P(m.n, 1.0);
+    for (int b = 0; b < m.n; ++b)
+      for (int c = 0; c < m.n; ++c) {
+        if (c == b) continue;
+        const double mu = (at(p, b) - at(p, c)) / at(&m.xc[3 * c], b);
+        const double nu = mu + m.aij[b + m.n * c] * (1.0 - mu * mu);
+        P[b] *= 0.5 * (1.0 - cell(cell(cell(nu))));
+      }
+    double sum = 0.0;
+    for (double v : P) sum += v;
+    for (int a = 1; a <= m.n; ++a)
+      EXPECT_NEAR(m.weight(a, p), P[a - 1] / sum, 1e-14) << "point " << k << " atom " << a;
+  }
 }
 
 TEST(Becke, WeightsOfAllAtomsSumToOne) {

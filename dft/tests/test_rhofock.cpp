@@ -7,6 +7,7 @@
 
 #include "dft/rhofock.h"
 #include "dft/tests/batch_ref.h"
+#include "tests/support/kernel_forms.h"
 
 namespace {
 
@@ -32,8 +33,12 @@ struct Fixture {
 };
 
 // Every kernel of the family against the dense sums on random lists, with
-// empty points; the Fock-build kernels at thrsh 0 take every term.
-TEST(BatchDensity, KernelsMatchDenseSums) {
+// empty points; the Fock-build kernels at thrsh 0 take every term. In each
+// form of the gradient points' kernel (plain, avx2).
+class BatchDensityForms : public xaltest::EachKernelForm<> {};
+XAL_KERNEL_FORMS(BatchDensityForms, xal::KernelForm::plain, xal::KernelForm::avx2);
+
+TEST_P(BatchDensityForms, KernelsMatchDenseSums) {
   for (const auto& [npts, ncf, fill] : {std::tuple{50, 12, 0.6}, {7, 30, 0.3}, {1, 5, 1.0}}) {
     Fixture f(npts, ncf, fill);
     const Batch& b = f.b;

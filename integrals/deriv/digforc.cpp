@@ -193,38 +193,48 @@ template <bool R1, bool Listed, bool Store>
 
 }  // namespace
 
-XAL_LIST_CLONES void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp,
-                                int nfij, int nfkl, double* bufq, const double* expa, int ia,
-                                const double* expb, int ib, const double* expc, int ic) {
+XAL_LIST_FORMS(void, digforc2cs,
+               (const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const double* expa, int ia, const double* expb, int ib,
+                const double* expc, int ic),
+               (c, nbls, nlist, bufp, nfij, nfkl, bufq, expa, ia, expb, ib, expc, ic)) {
   kernel<false, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-XAL_LIST_CLONES void digforc2ca(const QrtClass& c, int nbls, int nlist, const double* bufp,
-                                int nfij, int nfkl, double* bufq, const double* expa, int ia,
-                                const double* expb, int ib, const double* expc, int ic) {
+XAL_LIST_FORMS(void, digforc2ca,
+               (const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const double* expa, int ia, const double* expb, int ib,
+                const double* expc, int ic),
+               (c, nbls, nlist, bufp, nfij, nfkl, bufq, expa, ia, expb, ib, expc, ic)) {
   kernel<false, false, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                               expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-XAL_LIST_CLONES void digforc2ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_FORMS(void, digforc2ls,
+               (const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* expa,
-                int ia, const double* expb, int ib, const double* expc, int ic) {
+                int ia, const double* expb, int ib, const double* expc, int ic),
+               (c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, expa, ia, expb, ib,
+                expc, ic)) {
   kernel<false, true, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist,
                             expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-XAL_LIST_CLONES void digforc2la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_FORMS(void, digforc2la,
+               (const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qlist, const double* expa, int ia, const double* expb,
-                int ib, const double* expc, int ic) {
+                int ib, const double* expc, int ic),
+               (c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, expa, ia, expb, ib, expc, ic)) {
   kernel<false, true, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist,
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-XAL_LIST_CLONES void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nlist,
-                               const double* bufp, int nfij, int nfkl, double* bufq,
-                               const int* qlist, const double* qexa, const double* qexb,
-                               const double* qexc) {
+XAL_LIST_FORMS(void, digforc1c,
+               (const QrtClass& c, int& ifirst, int nbls, int nlist, const double* bufp, int nfij,
+                int nfkl, double* bufq, const int* qlist, const double* qexa, const double* qexb,
+                const double* qexc),
+               (c, ifirst, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, qexa, qexb, qexc)) {
   (void)qlist;
   if ((ifirst & 1) != 0) {
     kernel<true, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,
@@ -236,16 +246,20 @@ XAL_LIST_CLONES void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nli
   }
 }
 
-XAL_LIST_CLONES void digforc1ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_FORMS(void, digforc1ls,
+               (const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* qexa,
-                const double* qexb, const double* qexc) {
+                const double* qexb, const double* qexc),
+               (c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, qexa, qexb, qexc)) {
   kernel<true, true, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, qexa, qexb,
                            qexc);
 }
 
-XAL_LIST_CLONES void digforc1la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_FORMS(void, digforc1la,
+               (const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qlist, const double* qexa, const double* qexb,
-                const double* qexc) {
+                const double* qexc),
+               (c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, qexa, qexb, qexc)) {
   kernel<true, true, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist, qexa, qexb,
                             qexc);
 }
@@ -344,8 +358,10 @@ template <int N>
 }
 
 // bufp's quartet entries ld apart (ld = nbls: each stretch one run).
-XAL_LIST_CLONES void held_copy(int nbls, int nfij, int e0, int e1, int e2, int f0, int f1,
-                               int f2, const double* bufp, Idx ld, double* v) {
+XAL_LIST_FORMS(void, held_copy,
+               (int nbls, int nfij, int e0, int e1, int e2, int f0, int f1, int f2,
+                const double* bufp, Idx ld, double* v),
+               (nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v)) {
   if (ld != nbls) {
     switch (nbls) {
       case 1: return held_rows<1>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
@@ -365,9 +381,11 @@ XAL_LIST_CLONES void held_copy(int nbls, int nfij, int e0, int e1, int e2, int f
   });
 }
 
-XAL_LIST_CLONES void held_flush(int nbls, int nfij, int nfkl, int e0, int e1, int e2, int f0,
-                                int f1, int f2, double* bufq, int np, bool store,
-                                const double* vals, Idx nval, const double* reps, Idx nrep) {
+XAL_LIST_FORMS(void, held_flush,
+               (int nbls, int nfij, int nfkl, int e0, int e1, int e2, int f0, int f1, int f2,
+                double* bufq, int np, bool store, const double* vals, Idx nval, const double* reps,
+                Idx nrep),
+               (nbls, nfij, nfkl, e0, e1, e2, f0, f1, f2, bufq, np, store, vals, nval, reps, nrep)) {
   const Idx cs = Idx(nbls) * nfij * nfkl, fs = 3 * nrep;
   const double* x = vals;
   held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,

@@ -429,12 +429,16 @@ template <bool Ket>
 
 // The bra step of one ket function (inputs in the batch's columns, outputs
 // packed) and the ket step of one (a, b) (inputs packed, outputs in place).
-XAL_LIST_CLONES void bra(int la, int lb, const Io& io, const Rq& r) { shape<false>(la, lb, io, r); }
-XAL_LIST_CLONES void ket(int lc, int ld, const Io& io, const Rq& r) { shape<true>(lc, ld, io, r); }
+XAL_LIST_FORMS(void, bra, (int la, int lb, const Io& io, const Rq& r), (la, lb, io, r)) {
+  shape<false>(la, lb, io, r);
+}
+XAL_LIST_FORMS(void, ket, (int lc, int ld, const Io& io, const Rq& r), (lc, ld, io, r)) {
+  shape<true>(lc, ld, io, r);
+}
 
 // The bra step of a writes_out shape straight to the output places (nine
 // values; a ket without recurrence).
-XAL_LIST_CLONES void bra_out(int la, int lb, const Io& io, const Rq& r) {
+XAL_LIST_FORMS(void, bra_out, (int la, int lb, const Io& io, const Rq& r), (la, lb, io, r)) {
   if (la == 5 && lb == 2) return run<5, 2, false, true>(io, r);
   irun<false, true>(loop_of(la, lb), io, r);
 }
@@ -482,6 +486,11 @@ void hrrforc_fast(const QrtClass& c, double* out, const double* gin, const doubl
   // A bra with a ket without recurrence writes the places itself where it
   // can (ket function f is c = f - f1).
   const bool direct = c.LD == 1 && dfix::writes_out(c.LA, c.LB);
+  // One call per quartet and function: the form chosen once.
+  const bool avx2 = kernel_form_on(KernelForm::avx2);
+  const auto bra_out = XAL_LIST_PICK(dfix::bra_out, avx2);
+  const auto bra = XAL_LIST_PICK(dfix::bra, avx2);
+  const auto ket = XAL_LIST_PICK(dfix::ket, avx2);
   for (Idx q = 0; q < n; ++q) {
     const dfix::Rq rb = dfix::pair_of(abvec, nv, q), rk = dfix::pair_of(cdvec, nv, q);
     for (int f = f1; f <= nfkl; ++f) {
@@ -490,7 +499,7 @@ void hrrforc_fast(const QrtClass& c, double* out, const double* gin, const doubl
       if (direct) {
         const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, 0,
                           out + oc * (f - f1) + 9 * q, oa, ob, a1 - 1, c3(c.LB - 1)};
-        dfix::bra_out(c.LA, c.LB, io, rb);
+        bra_out(c.LA, c.LB, io, rb);
       } else if (c.LB == 1) {
         for (int a = a1; a < a1 + na; ++a) {
           const double* g = gin + nv * (row + a - 1) + 9 * q;
@@ -502,7 +511,7 @@ void hrrforc_fast(const QrtClass& c, double* out, const double* gin, const doubl
       } else {
         const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, 0, wf, sa, sb,
                           a1 - 1, c3(c.LB - 1)};
-        dfix::bra(c.LA, c.LB, io, rb);
+        bra(c.LA, c.LB, io, rb);
       }
     }
     if (direct) continue;
@@ -518,7 +527,7 @@ void hrrforc_fast(const QrtClass& c, double* out, const double* gin, const doubl
         } else {
           // The column's rows start at function f1.
           const dfix::Io io{col, nullptr, sf, 0, f1 - 1, o, oc, nv, c1 - 1, d1 - 1};
-          dfix::ket(c.LC, c.LD, io, rk);
+          ket(c.LC, c.LD, io, rk);
         }
       }
   }

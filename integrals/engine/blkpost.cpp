@@ -84,15 +84,17 @@ inline void axpz1(double* y, double a, DDv x, DDv z, Idx n) {
 }
 
 // The double levels of the wide bra recurrence: y = a x + z (a per element
-// or one for all), out of line for the AVX2 clone (no FMA: the same bits).
-XAL_LIST_CLONES [[gnu::noinline]] void axpz_run(double* __restrict y, const double* __restrict a,
-                                            const double* __restrict x,
-                                            const double* __restrict z, Idx n) {
+// or one for all), each form out of line (no FMA: the same bits).
+XAL_LIST_FORMS(void, axpz_run,
+               (double* __restrict y, const double* __restrict a, const double* __restrict x,
+                const double* __restrict z, Idx n),
+               (y, a, x, z, n)) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
-XAL_LIST_CLONES [[gnu::noinline]] void axpz1_run(double* __restrict y, double a,
-                                             const double* __restrict x,
-                                             const double* __restrict z, Idx n) {
+XAL_LIST_FORMS(void, axpz1_run,
+               (double* __restrict y, double a, const double* __restrict x,
+                const double* __restrict z, Idx n),
+               (y, a, x, z, n)) {
   for (Idx v = 0; v < n; ++v) y[v] = a * x[v] + z[v];
 }
 inline void axpz1(double* y, double a, const double* x, const double* z, Idx n) {
@@ -101,12 +103,13 @@ inline void axpz1(double* y, double a, const double* x, const double* z, Idx n) 
 
 // y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
 // Out of line, so that its ten pointers stay in registers.
-XAL_LIST_CLONES [[gnu::noinline]] void axpz3(double* __restrict y1, double* __restrict y2,
-                                         double* __restrict y3, const double* __restrict a1,
-                                         const double* __restrict a2, const double* __restrict a3,
-                                         const double* __restrict x, const double* __restrict z1,
-                                         const double* __restrict z2, const double* __restrict z3,
-                                         Idx n) {
+XAL_LIST_FORMS(void, axpz3,
+               (double* __restrict y1, double* __restrict y2, double* __restrict y3,
+                const double* __restrict a1, const double* __restrict a2,
+                const double* __restrict a3, const double* __restrict x,
+                const double* __restrict z1, const double* __restrict z2,
+                const double* __restrict z3, Idx n),
+               (y1, y2, y3, a1, a2, a3, x, z1, z2, z3, n)) {
   for (Idx v = 0; v < n; ++v) {
     const double xv = x[v];
     y1[v] = a1[v] * xv + z1[v];
@@ -543,14 +546,17 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
 
 }  // namespace
 
-XAL_LIST_CLONES void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1,
-                             int itop) {
+XAL_LIST_FORMS(void, hrrstep,
+               (double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop),
+               (X, nkdim, AB, nv, la1, lb1, itop)) {
   hrrstep_t(X, nkdim, AB, nv, la1, lb1, itop);
 }
 
-XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf,
-                            const double* ab, int nv, int lca, int lcb, int itop, double* W,
-                            std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0) {
+XAL_LIST_FORMS(void, hrrbra,
+               (const double* X, std::ptrdiff_t xk, double* w1, int maxnf, const double* ab, int nv,
+                int lca, int lcb, int itop, double* W, std::ptrdiff_t wk, std::ptrdiff_t wi, int a0,
+                int b0),
+               (X, xk, w1, maxnf, ab, nv, lca, lcb, itop, W, wk, wi, a0, b0)) {
   if (itop == lca + lcb && hrrfix(X, xk, ab, nv, lca, lcb, W, wk, wi, a0, b0)) return;
   hrrbra_t(X, xk, w1, maxnf, ab, nv, lca, lcb, itop, W, wk, wi, a0, b0);
 }

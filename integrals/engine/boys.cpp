@@ -376,8 +376,10 @@ namespace {
 
 // boysscaled, or with only0 (m = 1, scale null) just its order-0 values:
 // no exponential where T >= 44 (the upward form's G_0 takes none).
-XAL_LIST_CLONES void boyslist(int n, const double* t, int m, const double* scale, double* out,
-                              std::ptrdiff_t stride, bool only0) {
+XAL_LIST_FORMS(void, boyslist,
+               (int n, const double* t, int m, const double* scale, double* out,
+                std::ptrdiff_t stride, bool only0),
+               (n, t, m, scale, out, stride, only0)) {
   // Pieces of the list, with the same operations per quartet as boysint
   // (so the same values): the table cells located and prefetched, the
   // exponentials (which hide the cells' cache misses), the Taylor steps,

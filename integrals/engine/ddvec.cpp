@@ -116,9 +116,10 @@ template <bool kRound, class A>
   }
 }
 
+// The plain form (the avx2 form is the FMA kernel below).
 template <bool kRound>
-XAL_LIST_CLONES void axpz_kernel(double* yh, double* yl, const double* a, const double* xh,
-                                 const double* xl, const double* zh, const double* zl, Idx n) {
+void axpz_kernel(double* yh, double* yl, const double* a, const double* xh,
+                 const double* xl, const double* zh, const double* zl, Idx n) {
   axpz_body<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
@@ -130,8 +131,8 @@ template <bool kRound>
 }
 
 template <bool kRound>
-XAL_LIST_CLONES void axpz_kernel1(double* yh, double* yl, double a, const double* xh,
-                                  const double* xl, const double* zh, const double* zl, Idx n) {
+void axpz_kernel1(double* yh, double* yl, double a, const double* xh,
+                  const double* xl, const double* zh, const double* zl, Idx n) {
   axpz_body<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
@@ -350,7 +351,7 @@ template <bool kKb, bool kS2>
     w.s2lo ? trf_rowd_body<kKb, kS2, false, true>(w) : trf_rowd_body<kKb, kS2, false, false>(w);
   }
 }
-XAL_LIST_CLONES void trf_rowd(const DDTrfRow& w, bool kb) {
+XAL_LIST_FORMS(void, trf_rowd, (const DDTrfRow& w, bool kb), (w, kb)) {
   if (kb) {
     w.s2 ? trf_rowd_in<true, true>(w) : trf_rowd_in<true, false>(w);
   } else {
@@ -496,8 +497,10 @@ void dd_scatter_row(bool store, DDv t, Idx ts, DDv p, Idx ps, Idx n) {
   (fma_units() ? scatter_row_add_fma : scatter_row_add)(t, ts, p, ps, n);
 }
 
-XAL_LIST_CLONES void dd_renorm(const double* __restrict xh, const double* __restrict xl,
-                               double* __restrict yh, double* __restrict yl, Idx n) {
+XAL_LIST_FORMS(void, dd_renorm,
+               (const double* __restrict xh, const double* __restrict xl, double* __restrict yh,
+                double* __restrict yl, Idx n),
+               (xh, xl, yh, yl, n)) {
   for (Idx v = 0; v < n; ++v) dd_two_sum(xh[v], xl[v], yh[v], yl[v]);
 }
 

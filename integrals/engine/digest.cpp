@@ -163,9 +163,10 @@ template <class S, class D>
 }
 
 // The double kernel, built for AVX2 too (no FMA: the same roundings).
-XAL_LIST_CLONES void digfock_d(const BlockState& st, int& flag, int nbls, int nlist,
-                               const double* bufp, int nfij, double* bufc, const int* qlist,
-                               const ListRun* runs, int nr, Idx ld) {
+XAL_LIST_FORMS(void, digfock_d,
+               (const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
+                double* bufc, const int* qlist, const ListRun* runs, int nr, Idx ld),
+               (st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, nr, ld)) {
   digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, nr, ld);
 }
 

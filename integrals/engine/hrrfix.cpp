@@ -5,9 +5,11 @@
 
 namespace xal {
 
-XAL_LIST_CLONES bool hrrfix(const double* X, std::ptrdiff_t xk, const double* ab, int nv, int lca,
-                            int lcb, double* W, std::ptrdiff_t wk, std::ptrdiff_t wi, int a0,
-                            int b0, int ncol, std::ptrdiff_t xs, std::ptrdiff_t ws) {
+XAL_LIST_FORMS(bool, hrrfix,
+               (const double* X, std::ptrdiff_t xk, const double* ab, int nv, int lca, int lcb,
+                double* W, std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0, int ncol,
+                std::ptrdiff_t xs, std::ptrdiff_t ws),
+               (X, xk, ab, nv, lca, lcb, W, wk, wi, a0, b0, ncol, xs, ws)) {
   const hrrfixk::Args g{X, xk, ab, nv, W, wk, wi, a0, b0, ncol, xs, ws};
   switch (10 * lca + lcb) {
     case 22: return hrrfixk::hrrfix<2, 2>(g), true;

@@ -4,6 +4,6 @@
 
 namespace xal::hrrfixk {
 
-XAL_LIST_CLONES void hrrfix_gg(const Args& g) { hrrfix<5, 5>(g); }
+XAL_LIST_FORMS(void, hrrfix_gg, (const Args& g), (g)) { hrrfix<5, 5>(g); }
 
 }  // namespace xal::hrrfixk

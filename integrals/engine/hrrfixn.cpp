@@ -5,10 +5,11 @@
 
 namespace xal {
 
-XAL_LIST_CLONES bool hrrfix_cols(const double* X, std::ptrdiff_t xk, const std::ptrdiff_t* xo,
-                                 const double* ab, int nv, int lca, int lcb, double* W,
-                                 std::ptrdiff_t wk, std::ptrdiff_t wi, const std::ptrdiff_t* wo,
-                                 int a0, int b0, int ncol) {
+XAL_LIST_FORMS(bool, hrrfix_cols,
+               (const double* X, std::ptrdiff_t xk, const std::ptrdiff_t* xo, const double* ab,
+                int nv, int lca, int lcb, double* W, std::ptrdiff_t wk, std::ptrdiff_t wi,
+                const std::ptrdiff_t* wo, int a0, int b0, int ncol),
+               (X, xk, xo, ab, nv, lca, lcb, W, wk, wi, wo, a0, b0, ncol)) {
   const hrrfixk::Cols g{X, xk, xo, ab, nv, W, wk, wi, wo, a0, b0, ncol};
   if (nv == 1 && ncol >= 4 && hrrfixk::hrrone_cols(g, 10 * lca + lcb)) return true;
   switch (10 * lca + lcb) {

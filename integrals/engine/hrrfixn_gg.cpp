@@ -4,6 +4,6 @@
 
 namespace xal::hrrfixk {
 
-XAL_LIST_CLONES void hrrfixn_gg(const Cols& g) { hrrcols<5, 5>(g); }
+XAL_LIST_FORMS(void, hrrfixn_gg, (const Cols& g), (g)) { hrrcols<5, 5>(g); }
 
 }  // namespace xal::hrrfixk

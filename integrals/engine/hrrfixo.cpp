@@ -6,7 +6,7 @@
 
 namespace xal::hrrfixk {
 
-XAL_LIST_CLONES bool hrrone_cols(const Cols& g, int shape) {
+XAL_LIST_FORMS(bool, hrrone_cols, (const Cols& g, int shape), (g, shape)) {
   switch (shape) {
     case 22: return hrrone<2, 2>(g);
     case 32: return hrrone<3, 2>(g);

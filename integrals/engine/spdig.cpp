@@ -152,14 +152,16 @@ template <bool Store>
   }
 }
 
-XAL_LIST_CLONES void spfused_store(int nbls, int nlist, const double* bufp, int nfij,
-                                   const Target* tgs, int nt, const int* qlist,
-                                   const ListRun* runs, int nr) {
+XAL_LIST_FORMS(void, spfused_store,
+               (int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
+                const int* qlist, const ListRun* runs, int nr),
+               (nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr)) {
   spfused<true>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
 }
-XAL_LIST_CLONES void spfused_add(int nbls, int nlist, const double* bufp, int nfij,
-                                 const Target* tgs, int nt, const int* qlist, const ListRun* runs,
-                                 int nr) {
+XAL_LIST_FORMS(void, spfused_add,
+               (int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
+                const int* qlist, const ListRun* runs, int nr),
+               (nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr)) {
   spfused<false>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
 }
 

@@ -231,7 +231,9 @@ void ssfmint(BlockState& st, bool& first, int npos, const SsintIn& in, int ncomb
   first = false;
 }
 
-XAL_LIST_CLONES void ssforc(const SsforcIn& in, bool& first, int nbls, double* bufq) {
+XAL_LIST_FORMS(void, ssforc,
+               (const SsforcIn& in, bool& first, int nbls, double* bufq),
+               (in, first, nbls, bufq)) {
   boysscaled(in.count, in.qw7, 1, in.qw6, in.gwork, in.count);
   const idx nb = nbls;
   if (in.route1) {

@@ -642,8 +642,10 @@ template <bool kKetToBra>
 
 }  // namespace
 
-XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
-             const double* kappa, double* recef, int NIJ, int NKL) {
+XAL_LIST_FORMS(void, trfbk2k,
+               (const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+                const double* kappa, double* recef, int NIJ, int NKL),
+               (st, lv, C, R, kappa, recef, NIJ, NKL)) {
   // Short lists (the few quartets of a high class) with their length fixed.
   switch (lv.n) {
     case 1: return level_route2_plan<false, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
@@ -655,12 +657,16 @@ XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const dou
     default: return level_route2<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }
 }
-XAL_LIST_CLONES void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
-             const double* kappa, double* recef, int NIJ, int NKL) {
+XAL_LIST_FORMS(void, trfbk1k,
+               (const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+                const double* kappa, double* recef, int NIJ, int NKL),
+               (st, lv, C, R, kappa, recef, NIJ, NKL)) {
   level_route1_list<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
-XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
-             const double* kappa, double* recef, int NIJ, int NKL) {
+XAL_LIST_FORMS(void, trfkb2k,
+               (const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+                const double* kappa, double* recef, int NIJ, int NKL),
+               (st, lv, C, R, kappa, recef, NIJ, NKL)) {
   // Short lists (the few quartets of a high class) with their length fixed.
   switch (lv.n) {
     case 1: return level_route2_plan<true, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
@@ -672,8 +678,10 @@ XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const dou
     default: return level_route2<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }
 }
-XAL_LIST_CLONES void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
-             const double* kappa, double* recef, int NIJ, int NKL) {
+XAL_LIST_FORMS(void, trfkb1k,
+               (const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+                const double* kappa, double* recef, int NIJ, int NKL),
+               (st, lv, C, R, kappa, recef, NIJ, NKL)) {
   level_route1_list<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
 

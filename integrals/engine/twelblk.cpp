@@ -222,13 +222,17 @@ template <bool kRoute1, class V>
 
 }  // namespace
 
-XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
-              const double* __restrict Y, int n, int s, int M) {
+XAL_LIST_FORMS(void, recvstep,
+               (double* __restrict out, const double* __restrict src, const double* __restrict X,
+                const double* __restrict Y, int n, int s, int M),
+               (out, src, X, Y, n, s, M)) {
   vstep(out, out, src, src, X, Y, n, s, M);
 }
 
-XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, const double* r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {
+XAL_LIST_FORMS(void, recvrr1,
+               (double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+                const double* c, const double* r, double* z0, std::ptrdiff_t zs, int nz, double* z1),
+               (recm, n, lt, L, v, X, Y, c, r, z0, zs, nz, z1)) {
   // A list of one quartet (route 1 on one atom) gets its own body with n fixed.
   if (n == 1) {
     vrr<true>(recm, 1, lt, L, v, X, Y, c, r, 0.0, z0, zs, nz, z1);
@@ -245,9 +249,11 @@ namespace {
 // recursion's scope poison on its frame, which the instrumented callees
 // then read as use after scope). The other lengths run fully instrumented.
 #define XAL_VRR2_FIXED(N)                                                                       \
-  XAL_LIST_CLONES __attribute__((no_sanitize("undefined"))) void recvrr2_##N(                  \
-      double* recm, int lt, int L, int v, const double* X, const double* Y, const double* c,   \
-      double r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {                           \
+  XAL_LIST_FORMS_WITH(__attribute__((no_sanitize("undefined"))), void, recvrr2_##N,           \
+                      (double* recm, int lt, int L, int v, const double* X, const double* Y,    \
+                       const double* c, double r, double* z0, std::ptrdiff_t zs, int nz,        \
+                       double* z1),                                                             \
+                      (recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1)) {                           \
     vrr<false>(recm, N, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz, \
                z1);                                                                            \
   }
@@ -260,8 +266,10 @@ XAL_VRR2_FIXED(8)
 #undef XAL_VRR2_FIXED
 }  // namespace
 
-XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, double r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {
+XAL_LIST_FORMS(void, recvrr2,
+               (double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+                const double* c, double r, double* z0, std::ptrdiff_t zs, int nz, double* z1),
+               (recm, n, lt, L, v, X, Y, c, r, z0, zs, nz, z1)) {
   switch (n) {
     case 1: return recvrr2_1(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
     case 2: return recvrr2_2(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);

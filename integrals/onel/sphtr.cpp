@@ -162,7 +162,9 @@ bool sphtr_fast(int type, double* work, double* a, int n) {
 }
 
 // Also for AVX2 (the same operations four elements at a time).
-XAL_LIST_CLONES bool sphtr_into(int type, double* out, const double* a, long inner, long outer) {
+XAL_LIST_FORMS(bool, sphtr_into,
+               (int type, double* out, const double* a, long inner, long outer),
+               (type, out, a, inner, outer)) {
   if (inner <= 0 || outer <= 0) return sphcounts(type).ncart != 0;
   switch (type) {
     case 4: mid<6, 5, kD>(out, a, inner, outer); return true;
@@ -195,7 +197,7 @@ void sphtrd_lead(double* work, double* a, long n) {
   vcopy(a + 5 * n, a + 4 * n, int(n));
 }
 
-XAL_LIST_CLONES void sphtrd_pair(double* work, const double* a, long n) {
+XAL_LIST_FORMS(void, sphtrd_pair, (double* work, const double* a, long n), (work, a, n)) {
   const Row& z = kD[0];
   const Row& x = kD[1];
   const double* z0 = a + n * z.idx[0];

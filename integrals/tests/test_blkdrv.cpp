@@ -6,6 +6,8 @@
 // two quartets); symmetry-unique quartets and their weights;
 // the Schwarz matrix against max |(ab|cd)| from libint2; the pool use of
 // every super-block within the set-up's figure; the entry's edge cases.
+// The molecules on both routes, integrals and first derivatives, run in
+// each form of the list kernels (Forms/BlockDriverForms, plain and avx2).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "integrals/setup/twotask.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/gauss_ref.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/osref.h"
 #include "tests/support/refmols.h"
@@ -126,6 +129,11 @@ class BlockDriver : public xaltest::TaskJob {
     return {1, 0};
   }
 };
+
+// The end-to-end cases whose kernels choose their form at run time, in
+// each form the list kernels have (plain, avx2).
+class BlockDriverForms : public xaltest::EachKernelForm<BlockDriver> {};
+XAL_KERNEL_FORMS(BlockDriverForms, xal::KernelForm::plain, xal::KernelForm::avx2);
 
 // Rebuilt integrals by labelled shells and contraction parts.
 using Rebuilt = std::map<std::array<int, 8>, std::vector<double>>;
@@ -747,7 +755,7 @@ TEST_F(BlockDriver, CarbonPairQzWideClasses) {
 
 // Every molecule on both routes, one task after the other; the two
 // routes' rebuilt integrals agree to 1e-13 of the largest element.
-TEST_F(BlockDriver, MoleculesMatchLibint) {
+TEST_P(BlockDriverForms, MoleculesMatchLibint) {
   const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
       {"sto-3g", water_sto3g},
       {"s p d", water_spd},
@@ -868,7 +876,7 @@ Molecule pair_sph_fg() {
 // 2.7e-13 (1.8e-11 of it) on (zzz zzz|zzz zz): libint2 differs from a
 // Richardson five-point difference of its own integrals by as much there
 // (2.8e-13 to 5.8e-13), so that class gets 3e-11 and its routes 1.5e-13.
-TEST_F(BlockDriver, ForcMoleculesMatchLibint) {
+TEST_P(BlockDriverForms, ForcMoleculesMatchLibint) {
   const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
       {"general", water_general},           {"spherical d", water_spherical_split},
       {"axis-parallel f", axis_ff},         {"g s", pair_gs},

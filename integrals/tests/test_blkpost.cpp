@@ -5,7 +5,8 @@
 //                         Cartesian (gg|gs) and h, both routes, general
 //                         contraction with 2 and 4 parts; the pool stands as
 //                         before every block
-//  Blkpost.Pieces         posmap, pairexp and hrrstep edge cases
+//  Forms/BlkpostForms.Pieces/<form> (plain, avx2) posmap, pairexp and
+//                         hrrstep edge cases
 //  Blkpost.BraShapesMatchLevelLoops  hrrbra's unrolled shapes against
 //                         hrrstep bit for bit, columns of 1 to 9
 //  Blkpost.BraShortColumnsMatchLevelLoops  the same for several short
@@ -343,7 +344,10 @@ TEST_F(Blkpost, MatchesLibint) {
   }
 }
 
-TEST_F(Blkpost, Pieces) {
+class BlkpostForms : public xaltest::EachKernelForm<Blkpost> {};
+XAL_KERNEL_FORMS(BlkpostForms, xal::KernelForm::plain, xal::KernelForm::avx2);
+
+TEST_P(BlkpostForms, Pieces) {
   xal::datlog(4);
   // posmap: the running count over a, b, c, d (d innermost) at
   // a + n1 (b + n2 (c + n3 d)).

@@ -6,7 +6,8 @@
 // regions for the segmented kernels; for the general kernel, whose first
 // call writes the whole rectangle, the places later calls must leave);
 // and hrrforc's unrolled road against its level loops; the assembly's
-// nine derivatives against their rule.
+// nine derivatives against their rule. The regions' table runs in each
+// form of the digestion kernels (Forms/ForcDigestForms, plain and avx2).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "integrals/engine/digest.h"
 #include "integrals/engine/qrtclass.h"
 #include "integrals/setup/settings.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -54,8 +56,10 @@ double fac(int s, int b, int q, bool route1) { return 1.5 + s + 0.5 * b + (route
 double coef(int t, int q, int b) { return 1.0 + 0.25 * t - 0.125 * q + 0.5 * b; }
 
 class ForcDigest : public xaltest::StateJob {};
+class ForcDigestForms : public xaltest::EachKernelForm<ForcDigest> {};
+XAL_KERNEL_FORMS(ForcDigestForms, xal::KernelForm::plain, xal::KernelForm::avx2);
 
-TEST_F(ForcDigest, RegionsSumsAndClearing) {
+TEST_P(ForcDigestForms, RegionsSumsAndClearing) {
   // Long complete batches: stretches of several rows, route 1's in pieces.
   std::vector<int> all40(40), odd(20);
   std::iota(all40.begin(), all40.end(), 1);

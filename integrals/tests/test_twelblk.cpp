@@ -11,14 +11,14 @@
 //                             plain form) in every written entry, both
 //                             directions (the classes of nine and ten
 //                             orders in the class order only)
-//  Twelblk.ListsKeepBits      a quartet's written entries bit for bit
-//                             the same in lists of 1-5, 8 and 9 quartets
-//                             (both routes and directions)
 //  Twelblk.Cases              natural case and depths per class and word
 //  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
 //                             long-double Obara-Saika reference
 //  Forms/TwelblkForms.*/<form>: each kernel form the run allows (plain,
 //                             avx2, avx512; one it does not allow skipped):
+//  .ListsKeepBits             a quartet's written entries bit for bit
+//                             the same in lists of 1-5, 8 and 9 quartets
+//                             (both routes and directions)
 //  .HgAcrossCentres           [e0|f0] of a primitive (hg|hg) with its
 //                             pairs across centres 1.8 bohr apart, both
 //                             routes and directions, against the
@@ -375,7 +375,7 @@ TEST_P(TwelblkFused, FusedSame) {
 // every written entry of each kept quartet bit for bit as in the list of
 // nine, both directions, on the double road (classes with and without an
 // unrolled kernel, lists below and above a vector).
-TEST_F(Twelblk, ListsKeepBits) {
+TEST_P(TwelblkForms, ListsKeepBits) {
   const std::array<int, 4> classes[] = {{2, 2, 2, 1}, {2, 2, 2, 2}, {4, 2, 2, 2}, {4, 4, 4, 2},
                                         {5, 2, 4, 2}, {5, 4, 4, 2}, {5, 4, 4, 4}, {5, 5, 4, 4},
                                         {5, 5, 5, 4}, {6, 4, 4, 2}};
