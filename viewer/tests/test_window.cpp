@@ -383,15 +383,20 @@ TEST_F(Window, XdotoolClickAndQuit) {
     return p;
   }();
   ASSERT_GT(pid, 0);
-  // a click in the view, then Ctrl+Q, both through the X server
-  const std::vector<std::string> x = {
-      XDOTOOL, "search", "--sync", "--onlyvisible", "--name", "^Orvane: water", "windowfocus",
-      "--sync", "mousemove", "--window", "%1", "--polar", "0", "0", "click", "1",
-      "key", "--clearmodifiers", "ctrl+q"};
-  std::ostringstream msg;
-  const pid_t t = CreateChildProcess(x, -1, -1, -1, msg);
-  ASSERT_GT(t, 0);
-  EXPECT_EQ(wait_child(t, kScriptStepSeconds), 0);
+  // a click in the view, then Ctrl+Q, both through the X server. The key
+  // goes by a second call without a window stack, so through XTEST to the
+  // focused window: sent to the found window, its release could meet a
+  // window the press had already closed (BadWindow).
+  const std::vector<std::vector<std::string>> calls = {
+      {XDOTOOL, "search", "--sync", "--onlyvisible", "--name", "^Orvane: water", "windowfocus",
+       "--sync", "mousemove", "--window", "%1", "--polar", "0", "0", "click", "1"},
+      {XDOTOOL, "key", "--clearmodifiers", "ctrl+q"}};
+  for (const auto& x : calls) {
+    std::ostringstream msg;
+    const pid_t t = CreateChildProcess(x, -1, -1, -1, msg);
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(wait_child(t, kScriptStepSeconds), 0) << x[1];
+  }
   EXPECT_EQ(wait_child(pid, kScriptStepSeconds), 0);
 }
 
