@@ -73,7 +73,9 @@ RunResult run_in(const std::string& dir, const std::vector<std::string>& argv) {
   ::close(err);
   ::close(in);
   if (pid < 0 || back != 0) return r;
-  r.rc = orvane::wait_child(pid, 120.0);
+  // Generous: under the sanitizers on a busy machine a job takes minutes;
+  // only a stuck run reaches it.
+  r.rc = orvane::wait_child(pid, 900.0);
   r.out = read_file(o);
   r.err = read_file(e);
   return r;
