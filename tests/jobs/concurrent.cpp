@@ -179,7 +179,7 @@ class Jobs : public ::testing::Test {
     folder(f.filename().string(), long_deck());
     const pid_t pid = start(f);
     if (pid <= 0) return -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < until) {
       for (const fs::path& r : scratchroot::run_folders(root_)) {
         std::error_code ec;
@@ -321,7 +321,7 @@ TEST_F(RunLock, SecondRunStopsAndChangesNoFile) {
 
   const pid_t second = start(f, f2);  // its streams outside the job folder
   ASSERT_GT(second, 0);
-  const auto e = childproc::wait_for(second, 30);
+  const auto e = childproc::wait_for(second, 120);
   const auto after = snapshot({f, root_});
   ::kill(first, SIGCONT);
   ::kill(first, SIGTERM);

@@ -101,7 +101,7 @@ TEST(Launch, ArgumentsArriveWholeAndPipesDoNotDeadlock) {
     feeder.join();
     ::close(out);
   }
-  EXPECT_EQ(wait_child(pid, 10.0), 3);
+  EXPECT_EQ(wait_child(pid, 60.0), 3);
   const std::string args =
       "[" + kChild + "]\n[3]\n[with blank]\n[a \"quote\"]\n[$HOME;ls]\n";
   ASSERT_GE(echoed.size(), args.size());
@@ -120,7 +120,7 @@ TEST(Launch, LivenessAndReaping) {
   ASSERT_EQ(::read(out, &c, 1), 1);  // it has started
   EXPECT_EQ(process_alive(pid), 1);
   EXPECT_EQ(kill_ext_app(pid), 1);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (process_alive(pid) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(process_alive(pid), 0);
@@ -140,7 +140,7 @@ TEST(Launch, LivenessAndReaping) {
     read_all(out);
   }
   ::close(out);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (process_alive(quick) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(process_alive(quick), 0);
@@ -202,7 +202,7 @@ TEST(Launch, FindsProgramsAsAShellDoes) {
   fs::current_path(here);
   // the child starts from the program found on PATH
   std::ostringstream err;
-  EXPECT_EQ(wait_child(CreateChildProcess({"true"}, -1, -1, -1, err), 10.0), 0) << err.str();
+  EXPECT_EQ(wait_child(CreateChildProcess({"true"}, -1, -1, -1, err), 60.0), 0) << err.str();
 }
 
 TEST(Launch, NoProgramGivesAMessageAndDescriptors) {

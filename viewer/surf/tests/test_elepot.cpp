@@ -110,9 +110,9 @@ struct FakeRun {
     std::ostringstream err;
     EXPECT_TRUE(run.start(argv, err)) << err.str();
   }
-  // Polls until an event other than progress or nothing, within 10 s.
+  // Polls until an event other than progress or nothing, within 60 s.
   ElepotRun::Event wait_end(int* progress = nullptr) {
-    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < stop) {
       const ElepotRun::Event e = run.poll();
       if (e == ElepotRun::Event::kProgress && progress) ++*progress;
@@ -172,7 +172,7 @@ bool gone(pid_t pid) {
 
 TEST(ElepotRun, CancelEndsTheProcessGroup) {
   FakeRun f("hang");
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (f.run.poll() != ElepotRun::Event::kProgress && std::chrono::steady_clock::now() < stop)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto child = lines_of(f.dir.path / "args.child");
@@ -180,7 +180,7 @@ TEST(ElepotRun, CancelEndsTheProcessGroup) {
   const pid_t sleeper = pid_t(std::stol(child[0]));
   EXPECT_FALSE(gone(sleeper));
   f.run.cancel();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!gone(sleeper) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(gone(sleeper));

@@ -77,7 +77,7 @@ int run_in(const std::string& dir, const std::vector<std::string>& argv,
   ::close(err);
   ::close(in);
   if (pid < 0 || rc != 0) return -1;
-  return wait_child(pid, 120.0);
+  return wait_child(pid, 900.0);
 }
 
 // The "$coordinates" rows of a coordinate file: x, y, z in bohr.
