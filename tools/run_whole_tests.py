@@ -160,6 +160,27 @@ def run(exe, cwd, env, extra, tests, timeout):
     return ok, time.monotonic() - start, text
 
 
+def failure_text(text, per_test=60):
+    """The output of each failed test (its last lines), else the output's end."""
+    blocks, block = [], []
+    for line in text.splitlines():
+        if line.startswith("[ RUN      ]"):
+            block = [line]
+        elif line.startswith("[  FAILED  ]") and block and line.endswith(")"):
+            blocks.append("\n".join(block[-per_test:] + [line]))
+            block = []
+        elif line.startswith("[       OK ]"):
+            block = []
+        elif block:
+            block.append(line)
+    if not blocks:
+        return "\n".join(text.splitlines()[-40:])
+    lines = text.splitlines()
+    ends = [k for k, l in enumerate(lines) if l.startswith("[==========]")]
+    tail = [l for l in lines[ends[-1]:] if not l.startswith("[  FAILED  ]")] if ends else []
+    return "\n".join(blocks + tail)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("build")
@@ -189,8 +210,7 @@ def main():
             print("%-8s %-60s %7.1f s" % ("passed" if ok else "FAILED", label, secs), flush=True)
             if not ok:
                 failed += 1
-                lines = [l for l in text.splitlines() if "FAILED" in l or "Failure" in l]
-                print("\n".join(lines[-40:] or text.splitlines()[-40:]), flush=True)
+                print(failure_text(text), flush=True)
     print("whole test programs: %d of %d processes passed" % (len(runs) - failed, len(runs)))
     return 1 if failed else 0
 
