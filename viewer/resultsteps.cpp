@@ -75,7 +75,8 @@ GtkWidget* button_by_label(GtkWidget* win, const std::string& label) {
   return nullptr;
 }
 
-// The menu items mapped in the shown windows (a popup menu's).
+// The items of the popup menus shown (a window's menu bar is always mapped
+// and is not one).
 std::vector<GtkWidget*> shown_menu_items() {
   std::vector<GtkWidget*> items, mapped;
   GList* all = gtk_window_list_toplevels();
@@ -83,7 +84,7 @@ std::vector<GtkWidget*> shown_menu_items() {
     if (gtk_widget_get_visible(GTK_WIDGET(l->data))) collect(GTK_WIDGET(l->data), GTK_TYPE_MENU_ITEM, items);
   g_list_free(all);
   for (GtkWidget* it : items)
-    if (gtk_widget_get_mapped(it)) mapped.push_back(it);
+    if (gtk_widget_get_mapped(it) && GTK_IS_MENU(gtk_widget_get_parent(it))) mapped.push_back(it);
   return mapped;
 }
 
@@ -104,6 +105,8 @@ void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
 }  // namespace
 
 int run_result_step(const std::string& op, const std::string& rest, std::string& why) {
+  // The last right click's step, whose popup "shownitem" waits for.
+  static std::string right_click;
   static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "spin", "toolbar", "entry", "shownitem", "chooser", "texts"};
   bool known = false;
   for (const char* o : ops) known |= op == o;
@@ -114,9 +117,13 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
       if (l && rest == l) {
         gtk_menu_item_activate(GTK_MENU_ITEM(it));
         gtk_menu_shell_deactivate(GTK_MENU_SHELL(gtk_widget_get_parent(it)));
+        right_click.clear();
         return 1;
       }
     }
+    // A popup can also be taken down after it was shown, when its grab is
+    // broken (a window going away): click again.
+    if (!right_click.empty() && shown_menu_items().empty()) run_result_step("areaclick", right_click, why);
     return 0;
   }
   if (op == "chooser") {  // chooser <file>: the proposed name of the chooser on top, then Cancel
@@ -221,6 +228,7 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
     // away may still hold one): click again at the next step.
     if (b == 3 && shown_menu_items().empty()) return 0;
     send(area, GDK_BUTTON_RELEASE, x, y, b);
+    if (b == 3) right_click = rest;
     return 1;
   }
   // graphpng: render the area at once and read it back
