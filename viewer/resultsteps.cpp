@@ -121,8 +121,8 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
         return 1;
       }
     }
-    // A popup can also be taken down after it was shown, when its grab is
-    // broken (a window going away): click again.
+    // A popup is not shown, or is taken down again, when its pointer grab
+    // fails or is broken (a window going away): click again.
     if (!right_click.empty() && shown_menu_items().empty()) run_result_step("areaclick", right_click, why);
     return 0;
   }
@@ -224,9 +224,6 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
     }
     const int x = std::atoi(f[1].c_str()), y = std::atoi(f[2].c_str()), b = std::atoi(f[3].c_str());
     send(area, GDK_BUTTON_PRESS, x, y, b);
-    // A popup menu is not shown when its pointer grab fails (a window going
-    // away may still hold one): click again at the next step.
-    if (b == 3 && shown_menu_items().empty()) return 0;
     send(area, GDK_BUTTON_RELEASE, x, y, b);
     if (b == 3) right_click = rest;
     return 1;
