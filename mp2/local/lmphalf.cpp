@@ -106,6 +106,9 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
     for (std::size_t nu = 0; nu < nb; ++nu)
       for (std::size_t i = 0; i < no; ++i)
         w.bestp[i + no * nu] = std::fabs(coef(tab.istab1[1 + a * (i + no * nu)], int(nu + 1)));
+    w.csort.resize(no * nb);
+    for (std::size_t mu = 0; mu < nb; ++mu)
+      for (std::size_t k = 0; k < no; ++k) w.csort[k + no * mu] = coef(tab.istab[k + no * mu], int(mu + 1));
   }
   for (int lam = lam0; lam <= lam1; ++lam)
     for (int sig = sig0; sig <= std::min(sig1, lam); ++sig) {
@@ -132,11 +135,11 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
           const double cnu = best(nu);
           if (std::fabs(x) < 1.0 || std::fabs(cnu * x * cmu) < thr1) continue;
           const double* bp = w.bestp.data() + no * std::size_t(nu - 1);
-          const double* cm = C + no * std::size_t(mu - 1);
+          const double* cs = w.csort.data() + no * std::size_t(mu - 1);
           for (std::size_t k = 0; k < no; ++k) {
-            const int i = order[k];
-            const double t = cm[i - 1] * x;
+            const double t = cs[k] * x;
             if (std::fabs(cnu * t) < thr1) break;
+            const int i = order[k];
             if (bp[i - 1] * std::fabs(t) < thr1) continue;
             if (w.position[std::size_t(i - 1)] == 0) {
               w.touched[std::size_t(m)] = i;

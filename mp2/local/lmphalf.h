@@ -38,6 +38,7 @@ struct LmpHalfWork {
   std::vector<double> h;               // nocc x nocc: g y
   std::vector<double> bestp;           // nocc x nbf: |C| of each orbital's best partner at nu,
                                        // from the tables of the first call
+  std::vector<double> csort;           // nocc x nbf: C(istab(k, mu), mu), by k
 };
 
 // The tables of the set-up the transformation reads (1-based numbers).
