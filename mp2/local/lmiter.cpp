@@ -306,6 +306,7 @@ struct Iter {
   Vec eval;
   AmpStore amps;
   Vec x1;
+  std::vector<std::size_t> roff;  // scatter_coupled: the places of a block's rows in x1
   double tcoup = 0.0, tmult = 0.0, tres = 0.0, tupd = 0.0, torb = 0.0;
   std::vector<int> rank;      // keep-redundant mode: orbitals by strong number
   std::vector<LmpOrbs> worb;  // the weak-pair domain orbitals by orbital
@@ -561,17 +562,22 @@ struct Iter {
     }
     const double f = st.f * c;
     const std::size_t n = nb();
-    // a transposed block has its rows on the columns' functions
+    // a transposed block has its rows on the columns' functions; the
+    // places in x1 of its rows and columns (0-based) first
     const bool tr = st.trans != (r < s);
     const std::size_t rstep = tr ? n : 1, cstep = tr ? 1 : n;
+    roff.resize(sz(st.nr));
+    for (int z = 0; z < st.nr; ++z) roff[sz(z)] = rstep * std::size_t(st.rows[sz(z)] - 1);
+    const std::size_t* ro = roff.data();
     for (int y = 0; y < st.nc; ++y) {
-      double* x = x1.data() + cstep * sz(st.cols[sz(y)] - 1);
+      double* x = x1.data() + cstep * std::size_t(st.cols[sz(y)] - 1);
       const double* t = st.T + sz(y) * sz(st.nr);
       if (st.sgn.empty()) {
-        for (int z = 0; z < st.nr; ++z) x[rstep * sz(st.rows[sz(z)] - 1)] += f * t[z];
+        for (int z = 0; z < st.nr; ++z) x[ro[z]] += f * t[z];
       } else {
         const double sy = st.sgn[sz(y)];
-        for (int z = 0; z < st.nr; ++z) x[rstep * sz(st.rows[sz(z)] - 1)] += f * (sy * st.sgn[sz(z)] * t[z]);
+        const double* sg = st.sgn.data();
+        for (int z = 0; z < st.nr; ++z) x[ro[z]] += f * (sy * sg[z] * t[z]);
       }
     }
     return true;

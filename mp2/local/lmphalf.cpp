@@ -18,7 +18,7 @@ namespace xal {
 LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
     : block(std::size_t(nbf) * std::size_t(nbf)),
       touched(std::size_t(nocc)),
-      position(std::size_t(nocc)),
+      ycol(std::size_t(nocc)),
       out(std::size_t(std::max(a - 1, 1)) * std::size_t(nocc)),
       y(std::size_t(nbf) * std::size_t(nocc)),
       g(std::size_t(nocc) * std::size_t(nbf)),
@@ -106,6 +106,13 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
     for (std::size_t nu = 0; nu < nb; ++nu)
       for (std::size_t i = 0; i < no; ++i)
         w.bestp[i + no * nu] = std::fabs(coef(tab.istab1[1 + a * (i + no * nu)], int(nu + 1)));
+    w.csort.resize(no * nb);
+    w.order0.resize(no * nb);
+    for (std::size_t mu = 0; mu < nb; ++mu)
+      for (std::size_t k = 0; k < no; ++k) {
+        w.csort[k + no * mu] = coef(tab.istab[k + no * mu], int(mu + 1));
+        w.order0[k + no * mu] = tab.istab[k + no * mu] - 1;
+      }
   }
   for (int lam = lam0; lam <= lam1; ++lam)
     for (int sig = sig0; sig <= std::min(sig1, lam); ++sig) {
@@ -119,33 +126,34 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
       for (int c = 0; c < nc; ++c)
         for (int r = 0; r < nr; ++r) xmax = std::max(xmax, std::fabs(w.block[std::size_t(r) + nb * std::size_t(c)]));
       if (cmax * (cmax * xmax) < thr1) continue;
-      std::fill(w.position.begin(), w.position.end(), std::int16_t(0));
+      std::fill(w.ycol.begin(), w.ycol.end(), nullptr);
       int m = 0;
       for (int r = 0; r < nr; ++r) {
         const int mu = w.rows[std::size_t(r)];
         const double cmu = best(mu);
         if (std::fabs(cmu * (cmax * xmax)) < thr1) continue;
-        const int* order = tab.istab.data() + no * std::size_t(mu - 1);
+        const int* order = w.order0.data() + no * std::size_t(mu - 1);
         for (int c = 0; c < nc; ++c) {
           const int nu = w.cols[std::size_t(c)];
           const double x = w.block[std::size_t(r) + nb * std::size_t(c)];
           const double cnu = best(nu);
           if (std::fabs(x) < 1.0 || std::fabs(cnu * x * cmu) < thr1) continue;
           const double* bp = w.bestp.data() + no * std::size_t(nu - 1);
-          const double* cm = C + no * std::size_t(mu - 1);
+          const double* cs = w.csort.data() + no * std::size_t(mu - 1);
           for (std::size_t k = 0; k < no; ++k) {
-            const int i = order[k];
-            const double t = cm[i - 1] * x;
+            const double t = cs[k] * x;
             if (std::fabs(cnu * t) < thr1) break;
-            if (bp[i - 1] * std::fabs(t) < thr1) continue;
-            if (w.position[std::size_t(i - 1)] == 0) {
-              w.touched[std::size_t(m)] = i;
-              w.position[std::size_t(i - 1)] = std::int16_t(++m);
-              std::fill_n(w.y.begin() + std::ptrdiff_t(std::size_t(nc) * std::size_t(m - 1)), nc, 0.0);
+            const int i0 = order[k];
+            if (bp[i0] * std::fabs(t) < thr1) continue;
+            double*& col = w.ycol[std::size_t(i0)];
+            if (col == nullptr) {
+              w.touched[std::size_t(m)] = i0 + 1;
+              col = w.y.data() + std::size_t(nc) * std::size_t(m++);
+              std::fill_n(col, nc, 0.0);
             }
             // the terms kept, summed over mu first: out(p, i) is then
             // sum over nu of y(nu, i) C(partner p, nu)
-            w.y[std::size_t(c) + std::size_t(nc) * std::size_t(w.position[std::size_t(i - 1)] - 1)] += t;
+            col[c] += t;
           }
         }
       }

@@ -31,13 +31,15 @@ struct LmpHalfWork {
   std::vector<double> block;           // nbf x nbf
   std::vector<int> rows, cols;         // the compact block's functions
   std::vector<int> touched;            // orbitals touched in a function pair
-  std::vector<std::int16_t> position;  // per orbital, 0 when untouched
+  std::vector<double*> ycol;           // per orbital (0-based): its column of y, null when untouched
   std::vector<double> out;             // (a-1) x nocc
   std::vector<double> y;               // nbf x nocc: sum over mu of C(i, mu) X(mu, nu) by touched orbital
   std::vector<double> g;               // nocc x nbf: C at the block's columns
   std::vector<double> h;               // nocc x nocc: g y
   std::vector<double> bestp;           // nocc x nbf: |C| of each orbital's best partner at nu,
                                        // from the tables of the first call
+  std::vector<double> csort;           // nocc x nbf: C(istab(k, mu), mu), by k
+  std::vector<int> order0;             // nocc x nbf: istab - 1
 };
 
 // The tables of the set-up the transformation reads (1-based numbers).
