@@ -101,12 +101,13 @@ void lmp2bpack(const BatchLayout& l, const double* v, int q, int p, const int* f
     for (int bk = 0, t = 0; bk < nk; ++bk)
       for (int bi = 0; bi < ni; ++bi) at_ki[t++] = step * (idx(bk) * stride[pk] + idx(bi) * stride[pi]);
     const int nki = nk * ni;
+    // The records' j and l in their order (l outer, j inner) into the lists.
+    for (int bj = 0; bj < nj; ++bj) listed(off[pj] + bj + 1, li.jlist, li.jmap, li.nj, li.jb);
+    for (int bl = 0; bl < nl; ++bl) listed(off[pl] + bl + 1, li.llist, li.lmap, li.nl, li.lb);
     for (int bl = 0; bl < nl; ++bl)
       for (int bj = 0; bj < nj; ++bj) {
         const std::int64_t r = buf.nrec++, at = buf.nval;
-        buf.nval += std::int64_t(nk) * ni;
-        listed(off[pj] + bj + 1, li.jlist, li.jmap, li.nj, li.jb);
-        listed(off[pl] + bl + 1, li.llist, li.lmap, li.nl, li.lb);
+        buf.nval += nki;
         // Once a record or its values do not fit, nothing more is stored;
         // the counts go on.
         buf.full = buf.full || buf.nrec > buf.reccap || (!li.direct && buf.nval > buf.valcap);
