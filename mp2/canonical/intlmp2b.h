@@ -1,7 +1,9 @@
 // The large-memory MP2 integral route: every (ij|kl) of one shell pair,
 // i over the functions of icsh and k of kcsh, j and l over every partner,
-// as compact X matrices over the j and l functions that occur, by way of a
-// packed copy of all integrals of the pair in two caller buffers.
+// as compact X matrices over the j and l functions that occur: the batches
+// straight into X where X over the lists' bounds fits its room, otherwise
+// by way of a packed copy of all integrals of the pair in two caller
+// buffers; the records are written either way.
 //
 // Packed records: six 16-bit ints, j, l, first k, last k, first i, last i
 // (j the function sharing i's pair, l sharing k's, the two ranges those of
