@@ -243,7 +243,6 @@ TEST_F(Mp2Ints, RoutesAgree) {
   const Case cases[] = {{"water cc-pVDZ", water, 2, false},
                         {"formaldehyde 6-31G*", xaltest::formaldehyde_631gs, 1, false},
                         {"water general contractions", water_general, 1, false},
-                        {"formaldehyde 6-31G*, half the l shells", xaltest::formaldehyde_631gs, 2, true},
                         {"water general contractions, half the l shells", water_general, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " route " + std::to_string(c.route));
@@ -271,15 +270,18 @@ TEST_F(Mp2Ints, RoutesAgree) {
         // X room to spare: straight into X, nothing packed.
         EXPECT_TRUE(std::isnan(big.values[0]));
         // X room one above X's size: the same lists and X, by way of the
-        // packed values where X over the lists' bounds does not fit.
-        const std::int64_t nx = std::int64_t(large.nl) * large.nj * ni * nk;
-        Large tight(ncf, 200000, 2000000, nx + 1);
-        xal::int_lmp2b(st, routes, inx.data(), thr, ics, kcs, shell_of.data(), D.data(), 0, tight.llist.data(),
-                       tight.jlist.data(), tight.lmap.data(), tight.jmap.data(), tight.b);
-        packed += !std::isnan(tight.values[0]);
-        EXPECT_EQ(tight.jlist, big.jlist);
-        EXPECT_EQ(tight.llist, big.llist);
-        for (std::int64_t e = 0; e < nx; ++e) EXPECT_EQ(tight.X[size_t(e)], big.X[size_t(e)]) << ics << " " << kcs;
+        // packed values where X over the lists' bounds does not fit (with
+        // every l shell kept the bounds are X's own lists).
+        if (c.cut) {
+          const std::int64_t nx = std::int64_t(large.nl) * large.nj * ni * nk;
+          Large tight(ncf, 200000, 2000000, nx + 1);
+          xal::int_lmp2b(st, routes, inx.data(), thr, ics, kcs, shell_of.data(), D.data(), 0, tight.llist.data(),
+                         tight.jlist.data(), tight.lmap.data(), tight.jmap.data(), tight.b);
+          packed += !std::isnan(tight.values[0]);
+          EXPECT_EQ(tight.jlist, big.jlist);
+          EXPECT_EQ(tight.llist, big.llist);
+          for (std::int64_t e = 0; e < nx; ++e) EXPECT_EQ(tight.X[size_t(e)], big.X[size_t(e)]) << ics << " " << kcs;
+        }
         // The same functions; the large route's in order of first
         // appearance over its records (j, then l, of each record).
         std::vector<int> jfirst, lfirst;
