@@ -14,7 +14,7 @@
 // multiplicity) as a check that the three compute the same numbers. The
 // routes' times are those of their calls alone (the checksum's sums left
 // out). BENCH_ROUTE=1 or 2 forces the integral route (default: automatic,
-// route 2 for caffeine's 24 atoms).
+// route 1 for caffeine at this threshold, as the run prints).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,7 +67,7 @@ const Job& job() {
     j.ncf = c.ncf;
     j.inx = c.inx;
     j.bas = c.bas;
-    // The route: automatic (caffeine: route 2), or forced by BENCH_ROUTE.
+    // The route: automatic (caffeine: route 1), or forced by BENCH_ROUTE.
     if (const char* e = std::getenv("BENCH_ROUTE")) xal::setival("iroute", std::atoi(e));
     const xal::TaskResult r = xal::twoinitm(kThr, 5);
     std::printf("route %d\n", xal::twelcom.iroute);

@@ -1,7 +1,9 @@
 // The large-memory MP2 integral route: every (ij|kl) of one shell pair,
 // i over the functions of icsh and k of kcsh, j and l over every partner,
-// as compact X matrices over the j and l functions that occur, by way of a
-// packed copy of all integrals of the pair in two caller buffers.
+// as compact X matrices over the j and l functions that occur: the batches
+// straight into X where X over the lists' bounds fits its room, otherwise
+// by way of a packed copy of all integrals of the pair in two caller
+// buffers; the records are written either way.
 //
 // Packed records: six 16-bit ints, j, l, first k, last k, first i, last i
 // (j the function sharing i's pair, l sharing k's, the two ranges those of
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "mp2/canonical/mp2blkset.h"
+#include "mp2/canonical/mp2scat.h"
 
 namespace xal {
 
@@ -39,6 +42,20 @@ struct Lmp2Buffers {
   std::int64_t reccap = 0, valcap = 0, xcap = 0;  // room in records, values, reals of X
   std::int64_t nrec = 0, nval = 0;               // records and values of the pass
   bool full = false;  // a record or its values did not fit: nothing more stored
+};
+
+// The lists the pass builds in order of first appearance (ncf entries
+// each, 1-based positions in the maps, the maps zeroed at the first
+// record) and, on the direct way, X: the batches straight into X over the
+// bounds lb, jb of the two lists, no values packed.
+struct Lmp2Lists {
+  int ncf = 0;
+  int *llist = nullptr, *jlist = nullptr, *lmap = nullptr, *jmap = nullptr;
+  int nl = 0, nj = 0;
+  int lb = 0, jb = 0;  // the most functions each list can take
+  bool direct = false;
+  bool zeroed = false;  // X zeroed (at the first batch with records)
+  Mp2Slabs x;           // direct: X(lb, jb, k1:k2, i1:i2)
 };
 
 // The pair's results. nint 0: nothing delivered (the lists, the maps, nj,
@@ -58,7 +75,10 @@ struct Lmp2Ints {
 // value room (list-directed) on the output and stops (fatal 1,
 // "int_lmp2b", "overflow", with the value count and room, or the X size and
 // room); the pass counts past the rooms but stores nothing past them.
-// iprint < 0 dumps the compact X with its lists (mp2intsml.h).
+// iprint < 0 dumps the compact X with its lists (mp2intsml.h). Where X
+// over the bounds of the lists (the partners of icsh in the bra pairs, of
+// kcsh in the ket pairs) fits below xcap, the batches go straight into X
+// and the values are counted, not packed; otherwise packed and scattered.
 Lmp2Ints int_lmp2b(BlockState& st, Mp2Routes& r, const int* inx, double thresh, int icsh,
                    int kcsh, const int* fnsh, const double* dsmx, int iprint, int* llist,
                    int* jlist, int* lmap, int* jmap, Lmp2Buffers& buf);
@@ -68,15 +88,17 @@ Lmp2Ints int_lmp2b(BlockState& st, Mp2Routes& r, const int* inx, double thresh, 
 // lmp2bqrt; the integrals counted into nint.
 void lmp2bblk(BlockState& st, const int* inx, double thresh, int icsh, int kcsh, int* labels,
               int nsuper, const int* fnsh, const double* dsmx, std::int64_t& nint,
-              Lmp2Buffers& buf);
+              Lmp2Buffers& buf, Lmp2Lists& li);
 
-// Every quartet (outer) and part of one batch into records (lmp2bpack).
+// Every quartet (outer) and part of one batch into records (lmp2bpack);
+// on the direct way then the batch into X.
 void lmp2bqrt(const BatchLayout& l, const double* v, const int* fnsh, int icsh, int kcsh,
-              Lmp2Buffers& buf);
+              Lmp2Buffers& buf, Lmp2Lists& li);
 
-// The readings of quartet q, part p that fit, as records and values.
+// The readings of quartet q, part p that fit, as records, values (not on
+// the direct way) and list entries.
 void lmp2bpack(const BatchLayout& l, const double* v, int q, int p, const int* fnsh, int icsh,
-               int kcsh, Lmp2Buffers& buf);
+               int kcsh, Lmp2Buffers& buf, Lmp2Lists& li);
 
 // The packed values into X by the maps, k1 and i1 the first functions of
 // kcsh and icsh, nk and ni their counts.

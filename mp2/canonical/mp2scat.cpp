@@ -26,12 +26,12 @@ struct Part {
   idx step;         // between function quadruples
 };
 
-Part part_of(const Mp2Scatter& s, const BatchLayout& l, const double* v, int q, int p) {
+Part part_of(const int* fnsh, const BatchLayout& l, const double* v, int q, int p) {
   Part t;
   t.off = l.offs(q, p);
   for (int k = 0; k < 4; ++k) {
     t.n[k] = l.sizes[k];
-    t.shell[k] = s.fnsh[t.off[k]];
+    t.shell[k] = fnsh[t.off[k]];
   }
   t.stride[3] = 1;
   for (int k = 2; k >= 0; --k) t.stride[k] = t.stride[k + 1] * t.n[k + 1];
@@ -44,12 +44,14 @@ bool fits(const Mp2Scatter& s, const Part& t, int r) {
   return t.shell[kReading[r][0]] == s.icsh && t.shell[kReading[r][1]] == s.kcsh;
 }
 
-// One applied reading: its part, the positions of i, k, j, l, and the part
-// of the strips its i and k functions reach.
+// One applied reading: its part, the positions of i, k, j, l, the part of
+// the slabs its i and k functions reach, and where its (j, l) block starts
+// in a slab.
 struct Hit {
   Part t;
   int pi, pk, pj, pl;
   int ia, ib, ka, kb;
+  idx at;
 };
 
 // The readings a batch applies, in the order they are stored (a later one
@@ -66,8 +68,9 @@ std::vector<Hit>& hits() {
 // flags are set for it.
 void add(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int k2) {
   Hit h{t, kReading[r][0], kReading[r][1], kReading[r][2], kReading[r][3],
-        std::max(i1, s.icf1), std::min(i2, s.icf2), std::max(k1, s.kcf1), std::min(k2, s.kcf2)};
+        std::max(i1, s.icf1), std::min(i2, s.icf2), std::max(k1, s.kcf1), std::min(k2, s.kcf2), 0};
   const int oj = t.off[h.pj], nj = t.n[h.pj];
+  h.at = idx(t.off[h.pl]) + idx(s.ncf) * oj;
   for (int j = oj + 1; j <= oj + nj; ++j)
     if (s.cols[j - 1] == 0) {
       mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
@@ -79,27 +82,8 @@ void add(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int 
   hits().push_back(h);
 }
 
-// The hits into X, one (k, i) slab of X after the other (each slab, ncf^2
-// values, taken whole before the next).
 void store(const Mp2Scatter& s) {
-  const idx ncf = s.ncf, nk = s.kcf2 - s.kcf1 + 1;
-  const std::vector<Hit>& hs = hits();
-  for (int i = s.icf1; i <= s.icf2; ++i)
-    for (int k = s.kcf1; k <= s.kcf2; ++k) {
-      double* slab = s.X + ncf * ncf * (idx(k - s.kcf1) + nk * idx(i - s.icf1));
-      for (const Hit& h : hs) {
-        if (i < h.ia || i > h.ib || k < h.ka || k > h.kb) continue;
-        const Part& t = h.t;
-        const idx f = idx(i - 1 - t.off[h.pi]) * t.stride[h.pi] + idx(k - 1 - t.off[h.pk]) * t.stride[h.pk];
-        const int oj = t.off[h.pj], nj = t.n[h.pj], nl = t.n[h.pl];
-        const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
-        const double* src = t.v + t.step * f;
-        double* x = slab + idx(t.off[h.pl]) + ncf * idx(oj);
-        for (int bj = 0; bj < nj; ++bj, src += sj, x += ncf)
-          for (int bl = 0; bl < nl; ++bl) x[bl] = src[sl * bl];
-      }
-    }
-  hits().clear();
+  mp2store({s.X, s.ncf, s.ncf, s.icf1, s.icf2, s.kcf1, s.kcf2});
 }
 
 // Every reading that fits of every quartet part, the quartets, their parts
@@ -110,13 +94,39 @@ template <class Apply>
 void backwards(const Mp2Scatter& s, const BatchLayout& l, const double* v, Apply&& apply_one) {
   for (int q = l.nq - 1; q >= 0; --q)
     for (int p = l.parts(q) - 1; p >= 0; --p) {
-      const Part t = part_of(s, l, v, q, p);
+      const Part t = part_of(s.fnsh, l, v, q, p);
       for (int r = 7; r >= 0; --r)
         if (fits(s, t, r)) apply_one(t, r);
     }
 }
 
 }  // namespace
+
+void mp2pend(const int* fnsh, const BatchLayout& l, const double* v, int q, int p, const int pos[4],
+             int ia, int ib, int ka, int kb, std::ptrdiff_t at) {
+  hits().push_back({part_of(fnsh, l, v, q, p), pos[0], pos[1], pos[2], pos[3], ia, ib, ka, kb, at});
+}
+
+void mp2store(const Mp2Slabs& x) {
+  const idx nk = x.k2 - x.k1 + 1, slab_size = x.ldl * x.ldj;
+  const std::vector<Hit>& hs = hits();
+  for (int i = x.i1; i <= x.i2; ++i)
+    for (int k = x.k1; k <= x.k2; ++k) {
+      double* slab = x.X + slab_size * (idx(k - x.k1) + nk * idx(i - x.i1));
+      for (const Hit& h : hs) {
+        if (i < h.ia || i > h.ib || k < h.ka || k > h.kb) continue;
+        const Part& t = h.t;
+        const idx f = idx(i - 1 - t.off[h.pi]) * t.stride[h.pi] + idx(k - 1 - t.off[h.pk]) * t.stride[h.pk];
+        const int nj = t.n[h.pj], nl = t.n[h.pl];
+        const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
+        const double* src = t.v + t.step * f;
+        double* out = slab + h.at;
+        for (int bj = 0; bj < nj; ++bj, src += sj, out += x.ldl)
+          for (int bl = 0; bl < nl; ++bl) out[bl] = src[sl * bl];
+      }
+    }
+  hits().clear();
+}
 
 void mp2xzero(double* X, int n, int c1, int c2, int d1, int d2, int col) {
   const idx nn = n, nc = c2 - c1 + 1;
@@ -128,7 +138,7 @@ void mp2xzero(double* X, int n, int c1, int c2, int d1, int d2, int col) {
 void mp2scatik(const Mp2Scatter& s, const BatchLayout& l, const double* v) {
   if (s.kcsh > s.icsh) return;
   for_each_part(l, [&](int q, int p, const int*) {
-    const Part t = part_of(s, l, v, q, p);
+    const Part t = part_of(s.fnsh, l, v, q, p);
     int r = -1;
     if (t.shell[0] == s.icsh) r = fits(s, t, 0) ? 0 : fits(s, t, 1) ? 1 : -1;
     if (r < 0) r = fits(s, t, 2) ? 2 : fits(s, t, 3) ? 3 : -1;

@@ -22,6 +22,7 @@
 // one element of X, the first in batch order, then this order, holds (their
 // values agree but for rounding).
 #pragma once
+#include <cstddef>
 
 namespace xal {
 
@@ -56,5 +57,24 @@ void mp2scatii(const Mp2Scatter& s, const BatchLayout& l, const double* v);
 // the i strip and its k in the k strip (the flags set for stored elements
 // only, a column zeroed at its first touch either way).
 void mp2scatgc(const Mp2Scatter& s, const BatchLayout& l, const double* v);
+
+// Where a batch's pending stores go: X(ldl, ldj, k1:k2, i1:i2), the slab
+// of (k, i) at ldl ldj ((k - k1) + (k2 - k1 + 1)(i - i1)).
+struct Mp2Slabs {
+  double* X = nullptr;
+  std::ptrdiff_t ldl = 0, ldj = 0;
+  int i1 = 0, i2 = 0, k1 = 0, k2 = 0;
+};
+
+// Reading pos (the positions 0 A .. 3 D of i, k, j and l) of part p of
+// quartet q of a batch as a pending store: i over ia..ib and k over ka..kb
+// (function numbers within the part's ranges at those positions), its j by
+// l block at offset `at` of each slab, l running on, j columns ldl apart.
+void mp2pend(const int* fnsh, const BatchLayout& l, const double* v, int q, int p, const int pos[4],
+             int ia, int ib, int ka, int kb, std::ptrdiff_t at);
+// The pending stores of this thread into the slabs, one slab after the
+// other (each taken whole before the next), in the order they were added
+// (a later one overwrites an earlier one's element); then none pending.
+void mp2store(const Mp2Slabs& x);
 
 }  // namespace xal

@@ -7,8 +7,10 @@
 //      general contractions (two and four parts), a d and an f shell, both
 //      routes
 //  Mp2Ints.RoutesAgree              the large route's compact X through its
-//      lists equals the small route's X bit for bit; its lists in order of
-//      first appearance over the records
+//      lists equals the small route's X bit for bit, straight from the
+//      batches (X room to spare) and packed (X room just above its size);
+//      its lists in order of first appearance over the records; also with
+//      screening maxima that drop the quartets of half the l shells
 //  Mp2Ints.NothingComputed          no super-block, no batch: counts 0,
 //      lists empty, X and the large route's lists untouched
 //  Mp2Ints.Dumps                    print level -1: the dump of both routes,
@@ -236,16 +238,21 @@ TEST_F(Mp2Ints, RoutesAgree) {
     const char* name;
     Molecule (*mol)();
     int route;
+    bool cut;  // screening maxima 0 for the l shells of the upper half
   };
-  const Case cases[] = {{"water cc-pVDZ", water, 2},
-                        {"formaldehyde 6-31G*", xaltest::formaldehyde_631gs, 1},
-                        {"water general contractions", water_general, 1}};
+  const Case cases[] = {{"water cc-pVDZ", water, 2, false},
+                        {"formaldehyde 6-31G*", xaltest::formaldehyde_631gs, 1, false},
+                        {"water general contractions", water_general, 1, false},
+                        {"water general contractions, half the l shells", water_general, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " route " + std::to_string(c.route));
     setup(c.mol(), c.route, 1e-10);
+    if (c.cut)
+      for (int j = 1; j <= ncs; ++j)
+        for (int l = ncs / 2 + 1; l <= ncs; ++l) D[size_t(j - 1) + size_t(ncs) * size_t(l - 1)] = 0.0;
     const size_t nf = size_t(ncf);
     std::vector<int> jl(nf), ll(nf), cols(nf);
-    int pairs = 0;
+    int pairs = 0, packed = 0;
     for (int ics = 1; ics <= ncs; ++ics)
       for (int kcs = 1; kcs <= ics; ++kcs) {
         const int ni = last(ics) - first(ics) + 1, nk = last(kcs) - first(kcs) + 1;
@@ -260,6 +267,21 @@ TEST_F(Mp2Ints, RoutesAgree) {
         ASSERT_EQ(large.nint, small.nint);
         if (small.nint == 0) continue;
         ++pairs;
+        // X room to spare: straight into X, nothing packed.
+        EXPECT_TRUE(std::isnan(big.values[0]));
+        // X room one above X's size: the same lists and X, by way of the
+        // packed values where X over the lists' bounds does not fit (with
+        // every l shell kept the bounds are X's own lists).
+        if (c.cut) {
+          const std::int64_t nx = std::int64_t(large.nl) * large.nj * ni * nk;
+          Large tight(ncf, 200000, 2000000, nx + 1);
+          xal::int_lmp2b(st, routes, inx.data(), thr, ics, kcs, shell_of.data(), D.data(), 0, tight.llist.data(),
+                         tight.jlist.data(), tight.lmap.data(), tight.jmap.data(), tight.b);
+          packed += !std::isnan(tight.values[0]);
+          EXPECT_EQ(tight.jlist, big.jlist);
+          EXPECT_EQ(tight.llist, big.llist);
+          for (std::int64_t e = 0; e < nx; ++e) EXPECT_EQ(tight.X[size_t(e)], big.X[size_t(e)]) << ics << " " << kcs;
+        }
         // The same functions; the large route's in order of first
         // appearance over its records (j, then l, of each record).
         std::vector<int> jfirst, lfirst;
@@ -289,6 +311,7 @@ TEST_F(Mp2Ints, RoutesAgree) {
               }
       }
     EXPECT_GT(pairs, 0);
+    if (c.cut) EXPECT_GT(packed, 0);
   }
 }
 
