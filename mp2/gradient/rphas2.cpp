@@ -328,7 +328,12 @@ void Rphas2(int ncf, int nact, int bins, int f, double thresh, int iprint, const
       int i1, i2, j1, j2;
       shpairlim(inx, ish, jsh, i1, i2, j1, j2);
       const int ni = i2 - i1 + 1, nj = j2 - j1 + 1;
-      block.assign(sz(ni) * sz(nj) * n2, 0.0);
+      // Each slot is cleared just before it is built (the slots of lambda >
+      // mu stay zero), so it is still in cache when filled.
+      if (block.size() < sz(ni) * sz(nj) * n2) block.resize(sz(ni) * sz(nj) * n2);
+      for (int mu = i1; mu <= i2; ++mu)
+        for (int lam = std::max(j1, mu + 1); lam <= j2; ++lam)
+          std::fill_n(block.data() + n2 * (sz(lam - j1) + sz(nj) * sz(mu - i1)), n2, 0.0);
       std::fill(vmax.begin(), vmax.end(), 0.0);
       stat += mp2aolist(cmax, ncs, schwarz, ish, jsh, shell_of.data(), thresh, list1, list2);
       const int len1 = int(list1.size()), len2 = int(list2.size());
@@ -338,8 +343,9 @@ void Rphas2(int ncf, int nact, int bins, int f, double thresh, int iprint, const
           binread(bins, mu * (mu - 1) / 2 + lam, nact, f, npass, thresh, rec, codes, ints, tmo);
           if (mu == lam) cblas_dscal(nact * nact, 0.5, tmo, 1);
           ampcomb(tmo, nact, true, scratch);
-          // The slot itself serves as TAO (zero from the block's reset).
+          // The slot itself serves as TAO.
           double* slot = block.data() + n2 * (sz(lam - j1) + sz(nj) * sz(mu - i1));
+          std::fill_n(slot, n2, 0.0);
           if (len1 > 0 && len2 > 0 && nact > 0) {
             // TAO(list2(k), list1(l)) = sum_ij occu(list2(k), i) TMO(i, j) occu(list1(l), j)
             mp2gather(ncf, nact, occu, list2, gather.data());
