@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "derivatives/force/symops.h"
@@ -127,6 +128,20 @@ void a2print(const DerivBatch& b, const int* o, const double* vals, sz stride, d
         }
 }
 
+// a(k) += g v(k), k < 9, two lanes at a time (per element the same
+// product and sum as one at a time).
+inline void axpy9(double g, const double* v, double* a) {
+  using v2 = double __attribute__((vector_size(16)));
+  for (int k = 0; k < 8; k += 2) {
+    v2 x, y;
+    std::memcpy(&x, v + k, sizeof x);
+    std::memcpy(&y, a + k, sizeof y);
+    y += x * g;
+    std::memcpy(a + k, &y, sizeof y);
+  }
+  a[8] += g * v[8];
+}
+
 // The gamma element of each quadruple of a row (position 4 fastest) at
 // g[x * ldg], 0 when the fixed shells have no placement; returns whether
 // they have one. o: the first functions (0-based) of the four positions.
@@ -221,9 +236,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
       for (sz q = 0; q < nq; ++q) {
         const double gv = gx[q];
         if (gv == 0.0) continue;
-        const double* v = vx + 9 * q;
-        double* a = acc + 9 * q;
-        for (int k = 0; k < 9; ++k) a[k] += gv * v[k];
+        axpy9(gv, vx + 9 * q, acc + 9 * q);
       }
     }
   }
