@@ -54,47 +54,32 @@ int mp2aolist(std::span<const double> cmax, int ncs, const double* schwarz, int 
   return int((list1.size() + list2.size()) / 2);
 }
 
-namespace {
-
-// taosep's terms of function pair (mu, lambda), 1-based, column by column.
-class TaoSep {
- public:
-  TaoSep(const double* D, const double* P, int ncf, int mu, int lambda)
-      : D_(D), P_(P), n_(sz(ncf)), m_(sz(mu - 1)), g_(mu != lambda ? 0.25 : 0.125), both_(lambda < mu) {
-    const sz l = sz(lambda - 1);
-    c1_ = 0.125 * P[m_ + n_ * l] + 0.5 * g_ * D[m_ + n_ * l];
-    c2_ = 0.125 * P[m_ + n_ * l];
-    dl_ = D + n_ * l;
-    pl_ = P + n_ * l;
-  }
-  // Column y (0-based) of TAO; with lambda < mu both terms in one pass,
-  // each added as its own sum.
-  void column(double* col, sz y) const {
-    const double a = g_ * D_[y + n_ * m_] + 0.25 * P_[y + n_ * m_];
-    const double* dy = D_ + n_ * y;
-    if (!both_) {
-      for (sz x = 0; x < n_; ++x) col[x] += a * dl_[x] - c1_ * dy[x];
-      return;
-    }
-    const double a2 = 0.25 * D_[y + n_ * m_];
-    for (sz x = 0; x < n_; ++x) {
-      col[x] += a * dl_[x] - c1_ * dy[x];
-      col[x] += a2 * pl_[x] - c2_ * dy[x];
-    }
-  }
-
- private:
-  const double *D_, *P_, *dl_ = nullptr, *pl_ = nullptr;
-  sz n_, m_;
-  double g_, c1_ = 0.0, c2_ = 0.0;
-  bool both_;
-};
-
-}  // namespace
-
 void taosep(double* tao, const double* D, const double* P, int ncf, int mu, int lambda) {
-  const TaoSep t(D, P, ncf, mu, lambda);
-  for (sz y = 0; y < sz(ncf); ++y) t.column(tao + sz(ncf) * y, y);
+  const sz n = sz(ncf), m = sz(mu - 1), l = sz(lambda - 1);
+  const double g = mu != lambda ? 0.25 : 0.125;
+  const double c1 = 0.125 * P[m + n * l] + 0.5 * g * D[m + n * l];
+  const double* dl = D + n * l;
+  if (lambda >= mu) {
+    for (sz y = 0; y < n; ++y) {
+      const double a = g * D[y + n * m] + 0.25 * P[y + n * m];
+      double* col = tao + n * y;
+      const double* dy = D + n * y;
+      for (sz x = 0; x < n; ++x) col[x] += a * dl[x] - c1 * dy[x];
+    }
+    return;
+  }
+  // Both terms in one pass, each added as its own sum.
+  const double c2 = 0.125 * P[m + n * l];
+  const double* pl = P + n * l;
+  for (sz y = 0; y < n; ++y) {
+    const double a = g * D[y + n * m] + 0.25 * P[y + n * m], a2 = 0.25 * D[y + n * m];
+    double* col = tao + n * y;
+    const double* dy = D + n * y;
+    for (sz x = 0; x < n; ++x) {
+      col[x] += a * dl[x] - c1 * dy[x];
+      col[x] += a2 * pl[x] - c2 * dy[x];
+    }
+  }
 }
 
 void slot_maxima(const double* slot, std::size_t n2, double* v) {
@@ -346,7 +331,6 @@ void Rphas2(int ncf, int nact, int bins, int f, double thresh, int iprint, const
   std::vector<int> list1, list2;
   std::vector<double> scratch(sz(nact) * sz(nact)), thalf(n * sz(nact)), gather1(n * sz(nact)),
       gather2(n * sz(nact)), small(n2);
-  std::vector<int> lpos(n, -1);  // position in list 1 of each function (0-based), -1 outside
   Mp2Record rec(0, 2 * std::int64_t(f));
   std::vector<std::int8_t> codes(2 * sz(f));
   std::vector<std::int32_t> ints(2 * sz(f));
@@ -365,7 +349,6 @@ void Rphas2(int ncf, int nact, int bins, int f, double thresh, int iprint, const
         for (int lam = std::max(j1, mu + 1); lam <= j2; ++lam)
           std::fill_n(block.data() + n2 * (sz(lam - j1) + sz(nj) * sz(mu - i1)), n2, 0.0);
       std::fill(vmax.begin(), vmax.end(), 0.0);
-      for (int f1 : list1) lpos[sz(f1 - 1)] = -1;
       stat += mp2aolist(cmax, ncs, schwarz, ish, jsh, shell_of.data(), thresh, list1, list2);
       const int len1 = int(list1.size()), len2 = int(list2.size());
       const bool back = len1 > 0 && len2 > 0 && nact > 0;
@@ -374,37 +357,29 @@ void Rphas2(int ncf, int nact, int bins, int f, double thresh, int iprint, const
         mp2gather(ncf, nact, occu, list2, gather2.data());
         mp2gather(ncf, nact, occu, list1, gather1.data());
       }
-      for (int l = 0; l < len1; ++l) lpos[sz(list1[sz(l)] - 1)] = l;
       for (int mu = i1; mu <= i2; ++mu)
         for (int lam = j1; lam <= j2 && lam <= mu; ++lam) {
           double c0 = cpusecs();
           binread(bins, mu * (mu - 1) / 2 + lam, nact, f, npass, thresh, rec, codes, ints, tmo);
           if (mu == lam) cblas_dscal(nact * nact, 0.5, tmo, 1);
           ampcomb(tmo, nact, true, scratch);
+          // The slot itself serves as TAO.
+          double* slot = block.data() + n2 * (sz(lam - j1) + sz(nj) * sz(mu - i1));
+          std::fill_n(slot, n2, 0.0);
           if (back) {
-            // small(k, l) = sum_ij occu(list2(k), i) TMO(i, j) occu(list1(l), j)
+            // TAO(list2(k), list1(l)) = sum_ij occu(list2(k), i) TMO(i, j) occu(list1(l), j)
             cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, len2, nact, nact, 1.0, gather2.data(), len2,
                         tmo, nact, 0.0, thalf.data(), len2);
             cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, len2, len1, nact, 1.0, thalf.data(), len2,
                         gather1.data(), len1, 0.0, small.data(), len2);
+            for (int l = 0; l < len1; ++l)
+              for (int k = 0; k < len2; ++k)
+                slot[sz(list2[sz(k)] - 1) + n * sz(list1[sz(l)] - 1)] = small[sz(k) + sz(len2) * sz(l)];
           }
           const double c1 = cpusecs();
           t_back += c1 - c0;
-          // The slot serves as TAO, column by column while in cache: zero,
-          // TAO(list2(k), list1(l)) = small(k, l), the separable terms, the
-          // screening maxima.
-          double* slot = block.data() + n2 * (sz(lam - j1) + sz(nj) * sz(mu - i1));
-          const TaoSep sep(D, P, ncf, mu, lam);
-          for (sz y = 0; y < n; ++y) {
-            double* col = slot + n * y;
-            std::fill_n(col, n, 0.0);
-            if (back && lpos[y] >= 0) {
-              const double* sc = small.data() + sz(len2) * sz(lpos[y]);
-              for (int k = 0; k < len2; ++k) col[sz(list2[sz(k)] - 1)] = sc[k];
-            }
-            sep.column(col, y);
-            slot_maxima(col, n, vmax.data() + n * y);
-          }
+          taosep(slot, D, P, ncf, mu, lam);
+          slot_maxima(slot, n2, vmax.data());
           t_extra += cpusecs() - c1;
           ++nmat;
           elements += double(n2);
