@@ -14,8 +14,9 @@
 namespace xal {
 
 // The force array (3 na reals) gains the A2 terms and is then scaled by 4
-// thresh as a whole. Named matrices: "TMO" (nact x nact), "TAO" (ncf x
-// ncf), "tocc", "occu", "den0", "DDT". bins: the unit of the AO-pair bins
+// thresh as a whole. Named matrices: "TMO" (nact x nact), "occu", "den0",
+// "DDT"; each function pair's TAO is built in its slot of the density
+// block (the caller's "TAO" stays unused). bins: the unit of the AO-pair bins
 // (records of 10 f bytes, npass records a bin). Symmetry off (the caller).
 void Rphas2(int ncf, int nact, int bins, int f, double thresh, int iprint, const int* inx, int npass,
             std::span<double> force);
@@ -35,6 +36,8 @@ void taosep(double* tao, const double* D, const double* P, int ncf, int mu, int 
 // The screening maxima of a density block of nslot ncf x ncf matrices:
 // DS(s1, s2) = min(1, max |block| over the functions of the two shells and
 // the slots)^2; returns the largest DS.
+// v(k) = max(v(k), |slot(k)|), k < n2: one slot's part of dsmake's maxima.
+void slot_maxima(const double* slot, std::size_t n2, double* v);
 double dsmake(const double* block, int nslot, int ncf, const int* inx, int ncs, std::span<double> DS);
 
 // The A2 contribution of one shell pair: every derivative-integral quartet
@@ -54,7 +57,13 @@ struct DerivBatch {
   const int* counts = nullptr;  // parts per quartet; null: nparts
   std::array<int, 4> sizes{};
 };
+// Scratch of mp2dkern, kept by a caller across batches.
+struct A2Work {
+  std::vector<double> g, acc;
+  std::vector<char> on;
+};
 void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gamma, int ifirst, int jfirst,
-              int nj, const int* shell_of, int ish, int jsh, double thresh, int iprint, std::span<double> force);
+              int nj, const int* shell_of, int ish, int jsh, double thresh, int iprint, std::span<double> force,
+              A2Work* work = nullptr);
 
 }  // namespace xal

@@ -6,11 +6,15 @@
 //      nothing when the fixed shells share a pair), the forces of centres
 //      1-3 and the fourth by translation, a quartet on one centre adding
 //      nothing
+//  A2Kernel.Batches      whole batches of several quartets and label rows
+//      (shells of 1-3 functions, rows per quartet) against the force summed
+//      directly from the definition, quadruple by quadruple
 //  A2Screening.Maxima    dsmake: min(1, largest |element| over the slots and
 //      the shells' functions) squared, the overall largest; dsmxbld below 1
 //      for coefficients above 1; mp2aolist's strict tests
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -81,6 +85,108 @@ TEST(A2Kernel, Placements) {
       want[size_t(3 * (c.centres[3] - 1) + d)] += sum;
     }
     for (size_t k = 0; k < 12; ++k) EXPECT_NEAR(force[k], want[k], 1e-12) << k;
+  }
+}
+
+// The A2 force of one batch from the definition: per label row the first
+// placement of the fixed shells, sum over the quadruples of Gamma(x, y, v, u)
+// (plus Gamma(y, x, u, v) for ish = jsh and two different pairs) times the
+// nine derivatives, centres 1-3 subtracted, centre 4 by translation.
+std::vector<double> a2_direct(int ncf, const xal::DerivBatch& b, const std::vector<int>& shell_of,
+                              const std::vector<int>& centre, const std::vector<double>& gamma, int ifirst,
+                              int jfirst, int nj, int ish, int jsh, int natoms) {
+  static constexpr int kPlace[8][2] = {{0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {3, 0}, {3, 1}};
+  auto pairno = [](int a, int c) { return std::max(a, c) * (std::max(a, c) - 1) / 2 + std::min(a, c); };
+  auto G = [&](int x, int y, int v, int u) {
+    return gamma[size_t(x) + size_t(ncf) * (size_t(y) + size_t(ncf) * (size_t(v - jfirst) + size_t(nj) * (u - ifirst)))];
+  };
+  std::vector<double> force(size_t(3 * natoms), 0.0);
+  for (int q = 0; q < b.nq; ++q)
+    for (int p = 0; p < (b.counts ? b.counts[q] : b.nparts); ++p) {
+      const int* o = b.offsets + 4 * (p + b.nparts * q);
+      int sh[4];
+      for (int k = 0; k < 4; ++k) sh[k] = shell_of[size_t(o[k])];
+      int pi = -1, pj = -1;
+      for (const auto& pl : kPlace)
+        if (pi < 0 && sh[pl[0]] == ish && sh[pl[1]] == jsh) pi = pl[0], pj = pl[1];
+      if (pi < 0) continue;
+      const bool swapped = ish == jsh && pairno(sh[0], sh[1]) != pairno(sh[2], sh[3]);
+      double acc[9] = {};
+      int x = 0, fn[4];
+      for (fn[0] = o[0]; fn[0] < o[0] + b.sizes[0]; ++fn[0])
+        for (fn[1] = o[1]; fn[1] < o[1] + b.sizes[1]; ++fn[1])
+          for (fn[2] = o[2]; fn[2] < o[2] + b.sizes[2]; ++fn[2])
+            for (fn[3] = o[3]; fn[3] < o[3] + b.sizes[3]; ++fn[3], ++x) {
+              double g = G(fn[pj ^ 1], fn[pi ^ 1], fn[pj], fn[pi]);
+              if (swapped) g += G(fn[pi ^ 1], fn[pj ^ 1], fn[pi], fn[pj]);
+              for (int k = 0; k < 9; ++k) acc[k] += g * b.values[size_t(9 * (q + b.nq * (x + b.qsize * p)) + k)];
+            }
+      for (int d = 0; d < 3; ++d)
+        for (int k = 0; k < 3; ++k) {
+          force[size_t(3 * (centre[size_t(o[k])] - 1) + d)] -= acc[3 * d + k];
+          force[size_t(3 * (centre[size_t(o[3])] - 1) + d)] += acc[3 * d + k];
+        }
+    }
+  return force;
+}
+
+TEST(A2Kernel, Batches) {
+  // shells 1-6 of 2, 3, 2, 3, 2, 1 functions on centres 1, 2, 1, 3, 2, 3
+  const std::vector<int> first{0, 2, 5, 7, 10, 12}, size{2, 3, 2, 3, 2, 1}, cen{1, 2, 1, 3, 2, 3};
+  const int ncf = 13, natoms = 3;
+  std::vector<int> shell_of(ncf), centre(ncf);
+  for (int s = 0; s < 6; ++s)
+    for (int f = first[size_t(s)]; f < first[size_t(s)] + size[size_t(s)]; ++f)
+      shell_of[size_t(f)] = s + 1, centre[size_t(f)] = cen[size_t(s)];
+  struct Case {
+    const char* name;
+    int ish, jsh;
+    std::vector<std::array<int, 4>> rows;  // shells of each row, (rows, quartets)
+    int nparts;
+    std::vector<int> counts;  // empty: nparts each
+  };
+  const Case cases[] = {
+      {"ish > jsh, placements (1,3) none (2,4) (3,2)", 3, 2,
+       {{3, 2, 1, 4}, {1, 2, 3, 4}, {3, 4, 5, 2}, {5, 2, 3, 2}, {3, 2, 5, 2}, {0, 0, 0, 0}}, 2, {2, 2, 1}},
+      {"ish = jsh, swapped elements", 3, 3, {{3, 6, 3, 5}, {1, 6, 3, 3}, {3, 6, 1, 3}}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int nq = int(c.rows.size()) / c.nparts;
+    std::vector<int> offsets(4 * c.rows.size());
+    for (int q = 0; q < nq; ++q)
+      for (int p = 0; p < c.nparts; ++p)
+        for (int k = 0; k < 4; ++k) {
+          const int s = c.rows[size_t(q * c.nparts + p)][size_t(k)];
+          offsets[size_t(4 * (p + c.nparts * q) + k)] = s > 0 ? first[size_t(s - 1)] : 0;
+        }
+    xal::DerivBatch b;
+    b.nq = nq;
+    b.nparts = c.nparts;
+    const std::array<int, 4>& r0 = c.rows[0];
+    for (int k = 0; k < 4; ++k) b.sizes[size_t(k)] = size[size_t(r0[size_t(k)] - 1)];
+    b.qsize = b.sizes[0] * b.sizes[1] * b.sizes[2] * b.sizes[3];
+    std::vector<double> values(size_t(9 * nq * b.qsize * c.nparts));
+    for (size_t k = 0; k < values.size(); ++k) values[k] = std::sin(1.0 + 0.37 * double(k));
+    b.values = values.data();
+    b.offsets = offsets.data();
+    b.counts = c.counts.empty() ? nullptr : c.counts.data();
+    const int ifirst = first[size_t(c.ish - 1)], jfirst = first[size_t(c.jsh - 1)], nj = size[size_t(c.jsh - 1)];
+    std::vector<double> gamma(size_t(ncf * ncf * nj * size[size_t(c.ish - 1)]));
+    for (size_t k = 0; k < gamma.size(); ++k) gamma[k] = std::cos(0.1 * double(k)) + 0.25;
+    const std::vector<double> want =
+        a2_direct(ncf, b, shell_of, centre, gamma, ifirst, jfirst, nj, c.ish, c.jsh, natoms);
+    std::vector<double> force(size_t(3 * natoms), 0.0);
+    xal::A2Work work;
+    for (xal::A2Work* w : {static_cast<xal::A2Work*>(nullptr), &work}) {
+      std::fill(force.begin(), force.end(), 0.0);
+      xal::mp2dkern(ncf, b, centre.data(), gamma.data(), ifirst, jfirst, nj, shell_of.data(), c.ish, c.jsh, 1e-10,
+                    0, force, w);
+      double big = 0.0;
+      for (double v : want) big = std::max(big, std::abs(v));
+      ASSERT_GT(big, 1.0);
+      for (size_t k = 0; k < force.size(); ++k) EXPECT_NEAR(force[k], want[k], 1e-13 * big) << k;
+    }
   }
 }
 
