@@ -1,5 +1,6 @@
 #include "tests/jobs/golden.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,25 @@ double tolerance_for(std::string_view line, const std::vector<LineTolerance>& pa
   for (const auto& p : patterns)
     if (std::regex_search(l, std::regex(p.regex))) return p.tol;
   return fallback;
+}
+
+std::vector<std::string> drop_step_timings(const std::vector<std::string>& lines) {
+  const std::string rule(72, '=');
+  std::vector<std::string> kept;
+  const std::size_t n = lines.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    // i: the empty line before the rule; the block ends at the empty line after the closing rule.
+    if (lines[i].empty() && i + 2 < n && lines[i + 1] == rule && lines[i + 2].starts_with("Program step = ")) {
+      std::size_t k = i + 3;
+      while (k < n && k < i + 6 && lines[k] != rule) ++k;
+      if (k < n && lines[k] == rule && (k + 1 == n || lines[k + 1].empty())) {
+        i = std::min(k + 1, n - 1);
+        continue;
+      }
+    }
+    kept.push_back(lines[i]);
+  }
+  return kept;
 }
 
 }  // namespace golden

@@ -31,4 +31,10 @@ struct LineTolerance {
 double tolerance_for(std::string_view line, const std::vector<LineTolerance>& patterns,
                      double fallback);
 
+// The lines less the step timing blocks (an empty line, a rule of "=",
+// "Program step = ..." and the parallel lines after it, a rule, an empty
+// line): the program prints one only for a step that took over 0.03
+// minutes, so whether a run has one depends on the machine's speed.
+std::vector<std::string> drop_step_timings(const std::vector<std::string>& lines);
+
 }  // namespace golden

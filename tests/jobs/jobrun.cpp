@@ -827,6 +827,7 @@ class Checker {
     }
     std::vector<std::string> got;
     for (const auto& l : *v) got.push_back(mask(l));
+    got = golden::drop_step_timings(got);
     if (write_golden_) {
       fs::create_directories(gpath.parent_path());
       std::ofstream o(gpath, std::ios::binary);
@@ -842,6 +843,7 @@ class Checker {
     }
     std::vector<std::string> want;
     for (const auto& l : split_lines(*gtext)) want.push_back(rtrim(l));
+    want = golden::drop_step_timings(want);
     int shown = 0;
     const std::size_t n = std::max(want.size(), got.size());
     std::ostringstream diffs;

@@ -78,4 +78,25 @@ TEST(Golden, FortranNumbers) {
   EXPECT_FALSE(golden::to_number("1e999"));
 }
 
+// A step's timing block appears only when the step was slow: it goes from
+// both sides; anything like it that is not the whole block stays.
+TEST(Golden, StepTimingBlocksDropped) {
+  using Lines = std::vector<std::string>;
+  const std::string R(72, '='), step = "Program step = scf  Master CPU time =      <T> Elapsed time =      <T>";
+  struct Case {
+    const char* what;
+    Lines in, want;
+  };
+  const Case cases[] = {
+      {"between two lines", {"a", "", R, step, R, "", "b"}, {"a", "b"}},
+      {"with the parallel lines", {"a", "", R, step, "Total CPU time =      <T>", R, "", "b"}, {"a", "b"}},
+      {"two in a row", {"", R, step, R, "", "", R, step, R, "", "b"}, {"b"}},
+      {"at the end", {"a", "", R, step, R}, {"a"}},
+      {"no closing rule", {"a", "", R, step, "b", "c", "d", "e"}, {"a", "", R, step, "b", "c", "d", "e"}},
+      {"no rule before", {"a", "", step, R, ""}, {"a", "", step, R, ""}},
+      {"another rule's block", {"", R, " Energy", R, ""}, {"", R, " Energy", R, ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(golden::drop_step_timings(c.in), c.want) << c.what;
+}
+
 }  // namespace
