@@ -431,6 +431,7 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
 struct RunResult {
   bool started = false;
   bool timed_out = false;
+  double limit = 0;  // seconds given, stretched by the load
   int status = -1;  // exit status, or 128 + signal
   std::string error;
 };
@@ -494,6 +495,7 @@ RunResult run_job(const Case& c, const Paths& p) {
   r.started = true;
   const childproc::Ended e = childproc::wait_for(pid, c.timeout);
   r.timed_out = e.timed_out;
+  r.limit = e.limit;
   r.status = e.status;
   if (e.status < 0) r.error = std::string("waitpid failed: ") + std::strerror(errno);
   return r;
@@ -576,7 +578,7 @@ class Checker {
       case Kind::Exit: {
         const std::string what = "exit status: expected " + std::to_string(ck.count) + ", got " +
                                  (rr.timed_out ? std::string("timeout after ") +
-                                                     std::to_string(c_.timeout) + " s"
+                                                     std::to_string(int(rr.limit)) + " s"
                                                : std::to_string(rr.status));
         (!rr.timed_out && rr.status == ck.count) ? pass(what) : fail(what);
         break;

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -31,7 +33,16 @@ struct Ended {
   int status = -1;  // exit status, or 128 + the signal that ended it
   int signal = 0;   // the signal that ended it, 0 for an exit
   bool timed_out = false;
+  double limit = 0;  // the seconds it was given, stretched by the load
 };
+
+// The machine's load per core over the last minute, at least 1.
+inline double load_per_core() {
+  double load[1] = {0};
+  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (::getloadavg(load, 1) != 1 || cores <= 0) return 1.0;
+  return std::max(1.0, load[0] / double(cores));
+}
 
 // Starts the child; its pid, or -1 with `error` saying why (a program that
 // cannot be run is reported here, not as an exit status).
@@ -96,16 +107,28 @@ inline pid_t start(const Spec& s, std::string& error) {
   return pid;
 }
 
-// Waits for the child; at the deadline its process group is killed.
+// Waits for the child; at the deadline its process group is killed. The
+// limit is `seconds` times the highest load per core seen while it runs, so
+// a busy machine does not cut off a child that is only slowed.
 inline Ended wait_for(pid_t pid, double seconds) {
+  using Clock = std::chrono::steady_clock;
   Ended r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto start = Clock::now();
+  auto sampled = start;
+  double stretch = load_per_core();
+  r.limit = seconds * stretch;
   int st = 0;
   while (true) {
     const pid_t w = ::waitpid(pid, &st, WNOHANG);
     if (w == pid) break;
     if (w < 0 && errno != EINTR) return r;
-    if (std::chrono::steady_clock::now() > deadline) {
+    const auto now = Clock::now();
+    if (now - sampled > std::chrono::seconds(1)) {
+      sampled = now;
+      stretch = std::max(stretch, load_per_core());
+      r.limit = seconds * stretch;
+    }
+    if (now - start > std::chrono::duration<double>(r.limit)) {
       ::kill(-pid, SIGKILL);
       ::waitpid(pid, &st, 0);
       r.timed_out = true;
