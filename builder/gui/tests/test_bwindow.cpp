@@ -531,37 +531,36 @@ TEST_F(BuilderWindowTest, MovieCaptureWritesMaxFramesFrames) {
 }
 
 // The splash: "splash.xpm" of the building-blocks folder shown in a
-// borderless popup at start; none without the picture.
+// borderless popup at start; none without the picture. The popups are seen
+// as they are shown: the splash's timer may take it down before open returns
+// on a slow machine.
 TEST_F(BuilderWindowTest, SplashFromTheBuildingBlocksFolder) {
-  auto splash_sizes = [] {
-    std::vector<std::pair<int, int>> sizes;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next) {
-      GtkWidget* w = GTK_WIDGET(l->data);
-      GtkWidget* child = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
-      if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP &&
-          gtk_widget_get_visible(w) && child && GTK_IS_IMAGE(child)) {
-        GdkPixbuf* p = gtk_image_get_pixbuf(GTK_IMAGE(child));
-        if (p) sizes.emplace_back(gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p));
-      }
-    }
-    g_list_free(all);
-    return sizes;
-  };
-  const auto before = splash_sizes();
+  std::vector<std::pair<int, int>> shown;  // the pictures of the popups shown
+  const guint show = g_signal_lookup("show", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      show, 0,
+      +[](GSignalInvocationHint*, guint, const GValue* args, gpointer data) -> gboolean {
+        GtkWidget* w = GTK_WIDGET(g_value_get_object(&args[0]));
+        GtkWidget* child = GTK_IS_WINDOW(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+        if (child && GTK_IS_IMAGE(child) && gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP)
+          if (GdkPixbuf* p = gtk_image_get_pixbuf(GTK_IMAGE(child)))
+            static_cast<std::vector<std::pair<int, int>>*>(data)->emplace_back(gdk_pixbuf_get_width(p),
+                                                                                gdk_pixbuf_get_height(p));
+        return TRUE;
+      },
+      &shown, nullptr);
   conf().basic_blocks_path = dir_ + "/nothing";  // no picture there: no splash
   open(dir_ + "/water.xlb");
-  EXPECT_EQ(splash_sizes(), before);
+  EXPECT_TRUE(shown.empty());
   gtk_widget_destroy(builder_window()->window);
   builder_window()->window = nullptr;
   std::ofstream(dir_ + "/splash.xpm") << "/* XPM */\nstatic char* s[] = {\n\"5 3 1 1\",\n"
                                          "\"a c #FF0000\",\n\"aaaaa\",\n\"aaaaa\",\n\"aaaaa\"};\n";
   conf().basic_blocks_path = dir_;
   open(dir_ + "/water.xlb");
-  auto after = splash_sizes();
+  g_signal_remove_emission_hook(show, hook);
   conf().basic_blocks_path.clear();
-  EXPECT_EQ(std::count(after.begin(), after.end(), std::pair{5, 3}),
-            std::count(before.begin(), before.end(), std::pair{5, 3}) + 1);
+  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{5, 3}}));
 }
 
 // The info text under the drawing area: hidden at start; "/Window/Info",
