@@ -107,24 +107,46 @@ void mp2pend(const int* fnsh, const BatchLayout& l, const double* v, int q, int 
   hits().push_back({part_of(fnsh, l, v, q, p), pos[0], pos[1], pos[2], pos[3], ia, ib, ka, kb, at});
 }
 
+namespace {
+
+// out(bl, bj) := src[sj bj + sl bl] for bj < nj, bl < nl (NL > 0: nl = NL),
+// out's columns ldl apart.
+template <int NL>
+[[gnu::always_inline]] inline void copy_block(int nj, int nl, const double* __restrict src, idx sj,
+                                              idx sl, double* __restrict out, idx ldl) {
+  const int n = NL > 0 ? NL : nl;
+  for (int bj = 0; bj < nj; ++bj, src += sj, out += ldl) {
+#pragma GCC unroll 8
+    for (int bl = 0; bl < n; ++bl) out[bl] = src[sl * bl];
+  }
+}
+
+}  // namespace
+
 void mp2store(const Mp2Slabs& x) {
   const idx nk = x.k2 - x.k1 + 1, slab_size = x.ldl * x.ldj;
-  const std::vector<Hit>& hs = hits();
-  for (int i = x.i1; i <= x.i2; ++i)
-    for (int k = x.k1; k <= x.k2; ++k) {
-      double* slab = x.X + slab_size * (idx(k - x.k1) + nk * idx(i - x.i1));
-      for (const Hit& h : hs) {
-        if (i < h.ia || i > h.ib || k < h.ka || k > h.kb) continue;
-        const Part& t = h.t;
-        const idx f = idx(i - 1 - t.off[h.pi]) * t.stride[h.pi] + idx(k - 1 - t.off[h.pk]) * t.stride[h.pk];
-        const int nj = t.n[h.pj], nl = t.n[h.pl];
-        const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
-        const double* src = t.v + t.step * f;
-        double* out = slab + h.at;
-        for (int bj = 0; bj < nj; ++bj, src += sj, out += x.ldl)
-          for (int bl = 0; bl < nl; ++bl) out[bl] = src[sl * bl];
+  // Hit by hit, each over the slabs it reaches: every slab takes the hits
+  // in their order, as slab by slab would.
+  for (const Hit& h : hits()) {
+    const Part& t = h.t;
+    const int i1 = std::max(h.ia, x.i1), i2 = std::min(h.ib, x.i2);
+    const int k1 = std::max(h.ka, x.k1), k2 = std::min(h.kb, x.k2);
+    const int nj = t.n[h.pj], nl = t.n[h.pl];
+    const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
+    const idx si = t.step * t.stride[h.pi], sk = t.step * t.stride[h.pk];
+    for (int i = i1; i <= i2; ++i)
+      for (int k = k1; k <= k2; ++k) {
+        const double* src = t.v + si * idx(i - 1 - t.off[h.pi]) + sk * idx(k - 1 - t.off[h.pk]);
+        double* out = x.X + slab_size * (idx(k - x.k1) + nk * idx(i - x.i1)) + h.at;
+        switch (nl) {
+          case 1: copy_block<1>(nj, nl, src, sj, sl, out, x.ldl); break;
+          case 3: copy_block<3>(nj, nl, src, sj, sl, out, x.ldl); break;
+          case 4: copy_block<4>(nj, nl, src, sj, sl, out, x.ldl); break;
+          case 6: copy_block<6>(nj, nl, src, sj, sl, out, x.ldl); break;
+          default: copy_block<0>(nj, nl, src, sj, sl, out, x.ldl); break;
+        }
       }
-    }
+  }
   hits().clear();
 }
 

@@ -72,9 +72,9 @@ struct Mp2Slabs {
 // l block at offset `at` of each slab, l running on, j columns ldl apart.
 void mp2pend(const int* fnsh, const BatchLayout& l, const double* v, int q, int p, const int pos[4],
              int ia, int ib, int ka, int kb, std::ptrdiff_t at);
-// The pending stores of this thread into the slabs, one slab after the
-// other (each taken whole before the next), in the order they were added
-// (a later one overwrites an earlier one's element); then none pending.
+// The pending stores of this thread into the slabs, one after the other in
+// the order they were added, each into every slab it reaches (a later one
+// overwrites an earlier one's element); then none pending.
 void mp2store(const Mp2Slabs& x);
 
 }  // namespace xal
