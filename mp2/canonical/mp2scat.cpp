@@ -1,7 +1,9 @@
 #include "mp2/canonical/mp2scat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "integrals/engine/batch.h"
@@ -73,10 +75,23 @@ void add(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int 
   h.at = idx(t.off[h.pl]) + idx(s.ncf) * oj;
   for (int j = oj + 1; j <= oj + nj; ++j)
     if (s.cols[j - 1] == 0) {
-      mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
+      if (!s.written) mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
       s.cols[j - 1] = 1;
     }
   if (h.ia > h.ib || h.ka > h.kb) return;
+  if (s.written) {
+    // Every hit reaches every slab of the strips: the l it stores per column.
+    const int ol = t.off[h.pl], nl = t.n[h.pl], nw = mp2words(s.ncf);
+    const bool one_word = (ol & 63) + nl <= 64;
+    const std::uint64_t mask = one_word ? (~std::uint64_t(0) >> (64 - nl)) << (ol & 63) : 0;
+    for (int j = oj; j < oj + nj; ++j) {
+      std::uint64_t* w = s.written + idx(nw) * j;
+      if (one_word)
+        w[ol >> 6] |= mask;
+      else
+        for (int l = ol; l < ol + nl; ++l) w[l >> 6] |= std::uint64_t(1) << (l & 63);
+    }
+  }
   std::fill(s.jflag + oj, s.jflag + oj + nj, 1);
   std::fill(s.lflag + t.off[h.pl], s.lflag + t.off[h.pl] + t.n[h.pl], 1);
   hits().push_back(h);
@@ -148,6 +163,33 @@ void mp2store(const Mp2Slabs& x) {
       }
   }
   hits().clear();
+}
+
+void mp2zero_unwritten(const Mp2Scatter& s) {
+  const idx n = s.ncf, nk = s.kcf2 - s.kcf1 + 1, nslab = nk * (s.icf2 - s.icf1 + 1);
+  const int nw = mp2words(s.ncf);
+  for (int j = 0; j < s.ncf; ++j) {
+    if (s.cols[j] == 0) continue;
+    const std::uint64_t* w = s.written + idx(nw) * j;
+    // The first l (0-based) from l on whose bit is `set`, or ncf.
+    auto next = [&](int l, bool set) {
+      while (l < s.ncf) {
+        const std::uint64_t x = (set ? w[l >> 6] : ~w[l >> 6]) >> (l & 63);
+        if (x != 0) return std::min(s.ncf, l + std::countr_zero(x));
+        l = (l | 63) + 1;
+      }
+      return s.ncf;
+    };
+    // Each run of unstored l, zeroed in every slab.
+    for (int l0 = next(0, false); l0 < s.ncf;) {
+      const int l1 = next(l0, true);
+      for (idx sl = 0; sl < nslab; ++sl) {
+        double* col = s.X + n * (j + n * sl);
+        std::fill(col + l0, col + l1, 0.0);
+      }
+      l0 = next(l1, false);
+    }
+  }
 }
 
 void mp2xzero(double* X, int n, int c1, int c2, int d1, int d2, int col) {

@@ -23,14 +23,17 @@
 // values agree but for rounding).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace xal {
 
 struct BatchLayout;
 
 // The strips, flags and X of one call. jflag, lflag: 1 once some integral
-// with that j (l) was stored; cols: 1 once column j was zeroed in this
-// call (a column is zeroed on its first touch).
+// with that j (l) was stored; cols: 1 once column j was touched in this
+// call. A touched column is zeroed on its first touch, or, with `written`
+// (mp2scatik and mp2scatii only), where no store reached it once the call's
+// batches are in (mp2zero_unwritten): the same X.
 struct Mp2Scatter {
   int ncf = 0;
   const int* fnsh = nullptr;  // the shell of each function (function f at f - 1)
@@ -38,7 +41,18 @@ struct Mp2Scatter {
   int icf1 = 0, icf2 = 0, kcf1 = 0, kcf2 = 0;
   double* X = nullptr;
   int *jflag = nullptr, *lflag = nullptr, *cols = nullptr;
+  // The l stored in each column j: bit l - 1 of word (l - 1) / 64 of
+  // column j's mp2words(ncf) words, all clear at the call's start; null:
+  // columns zeroed on their first touch.
+  std::uint64_t* written = nullptr;
 };
+
+// Words of `written` per column.
+inline int mp2words(int ncf) { return (ncf + 63) / 64; }
+
+// The elements of the touched columns (cols) that no store reached, in
+// every slab of the strips: 0 (s.written set).
+void mp2zero_unwritten(const Mp2Scatter& s);
 
 // X(1:n, col, c, d) := 0 for c = c1..c2, d = d1..d2 of an X(n, n, c1:c2,
 // d1:d2).
