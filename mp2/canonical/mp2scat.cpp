@@ -79,19 +79,8 @@ void add(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int 
       s.cols[j - 1] = 1;
     }
   if (h.ia > h.ib || h.ka > h.kb) return;
-  if (s.written) {
-    // Every hit reaches every slab of the strips: the l it stores per column.
-    const int ol = t.off[h.pl], nl = t.n[h.pl], nw = mp2words(s.ncf);
-    const bool one_word = (ol & 63) + nl <= 64;
-    const std::uint64_t mask = one_word ? (~std::uint64_t(0) >> (64 - nl)) << (ol & 63) : 0;
-    for (int j = oj; j < oj + nj; ++j) {
-      std::uint64_t* w = s.written + idx(nw) * j;
-      if (one_word)
-        w[ol >> 6] |= mask;
-      else
-        for (int l = ol; l < ol + nl; ++l) w[l >> 6] |= std::uint64_t(1) << (l & 63);
-    }
-  }
+  // Every hit reaches every slab of the strips: the l it stores per column.
+  if (s.written) mp2mark(s.written, mp2words(s.ncf), oj, nj, t.off[h.pl], t.n[h.pl]);
   std::fill(s.jflag + oj, s.jflag + oj + nj, 1);
   std::fill(s.lflag + t.off[h.pl], s.lflag + t.off[h.pl] + t.n[h.pl], 1);
   hits().push_back(h);
@@ -165,31 +154,47 @@ void mp2store(const Mp2Slabs& x) {
   hits().clear();
 }
 
-void mp2zero_unwritten(const Mp2Scatter& s) {
-  const idx n = s.ncf, nk = s.kcf2 - s.kcf1 + 1, nslab = nk * (s.icf2 - s.icf1 + 1);
-  const int nw = mp2words(s.ncf);
-  for (int j = 0; j < s.ncf; ++j) {
-    if (s.cols[j] == 0) continue;
-    const std::uint64_t* w = s.written + idx(nw) * j;
-    // The first l (0-based) from l on whose bit is `set`, or ncf.
-    auto next = [&](int l, bool set) {
-      while (l < s.ncf) {
-        const std::uint64_t x = (set ? w[l >> 6] : ~w[l >> 6]) >> (l & 63);
-        if (x != 0) return std::min(s.ncf, l + std::countr_zero(x));
-        l = (l | 63) + 1;
+void mp2mark(std::uint64_t* map, int words, int c0, int nc, int r0, int nr) {
+  const bool one_word = (r0 & 63) + nr <= 64;
+  const std::uint64_t mask = one_word ? (~std::uint64_t(0) >> (64 - nr)) << (r0 & 63) : 0;
+  for (int c = c0; c < c0 + nc; ++c) {
+    std::uint64_t* w = map + idx(words) * c;
+    if (one_word)
+      w[r0 >> 6] |= mask;
+    else
+      for (int r = r0; r < r0 + nr; ++r) w[r >> 6] |= std::uint64_t(1) << (r & 63);
+  }
+}
+
+void mp2zero_gaps(double* X, idx ldl, idx ldslab, idx nslab, int nrows, int ncols,
+                  const int* touched, const std::uint64_t* map, int words) {
+  for (int c = 0; c < ncols; ++c) {
+    if (touched && touched[c] == 0) continue;
+    const std::uint64_t* w = map + idx(words) * c;
+    // The first row from r on whose bit is `set`, or nrows.
+    auto next = [&](int r, bool set) {
+      while (r < nrows) {
+        const std::uint64_t x = (set ? w[r >> 6] : ~w[r >> 6]) >> (r & 63);
+        if (x != 0) return std::min(nrows, r + std::countr_zero(x));
+        r = (r | 63) + 1;
       }
-      return s.ncf;
+      return nrows;
     };
-    // Each run of unstored l, zeroed in every slab.
-    for (int l0 = next(0, false); l0 < s.ncf;) {
-      const int l1 = next(l0, true);
+    // Each run of unstored rows, zeroed in every slab.
+    for (int r0 = next(0, false); r0 < nrows;) {
+      const int r1 = next(r0, true);
       for (idx sl = 0; sl < nslab; ++sl) {
-        double* col = s.X + n * (j + n * sl);
-        std::fill(col + l0, col + l1, 0.0);
+        double* col = X + ldl * c + ldslab * sl;
+        std::fill(col + r0, col + r1, 0.0);
       }
-      l0 = next(l1, false);
+      r0 = next(r1, false);
     }
   }
+}
+
+void mp2zero_unwritten(const Mp2Scatter& s) {
+  const idx n = s.ncf, nslab = idx(s.kcf2 - s.kcf1 + 1) * (s.icf2 - s.icf1 + 1);
+  mp2zero_gaps(s.X, n, n * n, nslab, s.ncf, s.ncf, s.cols, s.written, mp2words(s.ncf));
 }
 
 void mp2xzero(double* X, int n, int c1, int c2, int d1, int d2, int col) {

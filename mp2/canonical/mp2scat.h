@@ -47,8 +47,19 @@ struct Mp2Scatter {
   std::uint64_t* written = nullptr;
 };
 
-// Words of `written` per column.
-inline int mp2words(int ncf) { return (ncf + 63) / 64; }
+// Words of a stored-element map per column of n rows.
+inline int mp2words(int n) { return (n + 63) / 64; }
+
+// A map of stored elements: bit r (0-based) of column c at word r / 64 of
+// the column's `words` words from map + words c. Marks rows r0 .. r0 + nr -
+// 1 of columns c0 .. c0 + nc - 1.
+void mp2mark(std::uint64_t* map, int words, int c0, int nc, int r0, int nr);
+
+// X(r, c) := 0 in every slab where the map has no bit, for rows r < nrows
+// and the columns c < ncols with touched[c] != 0 (touched null: all);
+// column c of slab s at X + ldl c + ldslab s, nslab slabs.
+void mp2zero_gaps(double* X, std::ptrdiff_t ldl, std::ptrdiff_t ldslab, std::ptrdiff_t nslab,
+                  int nrows, int ncols, const int* touched, const std::uint64_t* map, int words);
 
 // The elements of the touched columns (cols) that no store reached, in
 // every slab of the strips: 0 (s.written set).
