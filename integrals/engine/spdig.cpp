@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "framework/pool.h"
 #include "integrals/engine/blkstate.h"
@@ -19,93 +20,101 @@ struct Range {
   int ld, e1, e2, f1, f2;
 };
 
-// target(q, e, f) over e = e1..e2, f = f1..f2 of the target (nbls, ld, *),
-// from bufp(m, e, f) (nlist, nfij, *) times wq[m] (per quartet); nr runs of
-// qlist (-1: entry by entry).
-template <bool Store>
-void spkern(int nbls, int nlist, const double* bufp, int nfij, double* tg, const Range& r,
-            const int* qlist, const ListRun* runs, int nr, const double* wq) {
-  for (int f = r.f1; f <= r.f2; ++f)
-    for (int e = r.e1; e <= r.e2; ++e) {
-      double* t = tg + Idx(nbls) * ((e - 1) + Idx(r.ld) * (f - 1));
-      if (Store && nlist < nbls) clear_gaps(nbls, t, runs, nr);
-      list_scatter<Store, 2>(nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)), t, qlist,
-                             runs, nr, 0.0, wq);
-    }
-}
-
-// A target with one weight for the whole batch.
+// A target with one weight for the whole batch (route 2) or one per
+// listed quartet, wq[m] (route 1).
 struct Target {
   double* tg;
   Range r;
   double w;
+  const double* wq;
 };
 
 // t_d(k) = (or +=) w_d p(k), k < n, for the K <= 4 targets d: each value
-// read once for all of them.
-template <bool Store, int K>
-[[gnu::always_inline]] inline void runk(int n, const double* __restrict p, double* __restrict t0, double* __restrict t1,
-                 double* __restrict t2, double* __restrict t3, const double* w) {
+// read once for all of them. PerQ: w_d = wq[d][wo + k], otherwise w[d].
+template <bool Store, int K, bool PerQ>
+[[gnu::always_inline]] inline void runk(int n, const double* __restrict p, double* __restrict t0,
+                                        double* __restrict t1, double* __restrict t2,
+                                        double* __restrict t3, const double* w,
+                                        const double* const* wq, Idx wo) {
   const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
                w3 = K > 3 ? w[3] : 0.0;
+  const double* __restrict q0 = PerQ ? wq[0] + wo : nullptr;
+  const double* __restrict q1 = PerQ && K > 1 ? wq[1] + wo : nullptr;
+  const double* __restrict q2 = PerQ && K > 2 ? wq[2] + wo : nullptr;
+  const double* __restrict q3 = PerQ && K > 3 ? wq[3] + wo : nullptr;
 #pragma GCC ivdep
   for (int k = 0; k < n; ++k) {
     const double x = p[k];
+    const double v0 = (PerQ ? q0[k] : w0) * x;
+    const double v1 = K > 1 ? (PerQ ? q1[k] : w1) * x : 0.0;
+    const double v2 = K > 2 ? (PerQ ? q2[k] : w2) * x : 0.0;
+    const double v3 = K > 3 ? (PerQ ? q3[k] : w3) * x : 0.0;
     if constexpr (Store) {
-      t0[k] = w0 * x;
-      if constexpr (K > 1) t1[k] = w1 * x;
-      if constexpr (K > 2) t2[k] = w2 * x;
-      if constexpr (K > 3) t3[k] = w3 * x;
+      t0[k] = v0;
+      if constexpr (K > 1) t1[k] = v1;
+      if constexpr (K > 2) t2[k] = v2;
+      if constexpr (K > 3) t3[k] = v3;
     } else {
-      t0[k] += w0 * x;
-      if constexpr (K > 1) t1[k] += w1 * x;
-      if constexpr (K > 2) t2[k] += w2 * x;
-      if constexpr (K > 3) t3[k] += w3 * x;
+      t0[k] += v0;
+      if constexpr (K > 1) t1[k] += v1;
+      if constexpr (K > 2) t2[k] += v2;
+      if constexpr (K > 3) t3[k] += v3;
     }
   }
 }
 
 // ncol consecutive batch columns (col + c nlist) into nd targets dst (weights
-// w; column c at dst[d] + c nbls), the targets four at a time. Each run is
-// taken across the columns, so that its length and places stay put; a store
-// zeroes the targets' columns first (one stretch each) when a place is
-// unlisted.
-template <bool Store>
+// w, or wq per listed quartet; column c at dst[d] + c nbls), the targets four
+// at a time. Each run is taken across the columns, so that its length and
+// places stay put; a store zeroes the targets' columns first (one stretch
+// each) when a place is unlisted.
+template <bool Store, bool PerQ>
 [[gnu::always_inline]] inline void rowscatter(int nbls, int nlist, const double* col, int ncol,
-                                              double* const* dst, const double* w, int nd,
-                                              const int* qlist, const ListRun* runs, int nr) {
+                                              double* const* dst, const double* w,
+                                              const double* const* wq, int nd, const int* qlist,
+                                              const ListRun* runs, int nr) {
   if (nr < 0) {
     for (int c = 0; c < ncol; ++c)
       for (int d = 0; d < nd; ++d) {
         double* t = dst[d] + Idx(nbls) * c;
         if (Store) std::fill_n(t, nbls, 0.0);
-        list_scatter<Store, 1>(nlist, col + Idx(nlist) * c, t, qlist, runs, nr, w[d], nullptr);
+        if constexpr (PerQ)
+          list_scatter<Store, 2>(nlist, col + Idx(nlist) * c, t, qlist, runs, nr, 0.0, wq[d]);
+        else
+          list_scatter<Store, 1>(nlist, col + Idx(nlist) * c, t, qlist, runs, nr, w[d], nullptr);
       }
     return;
   }
-  // n values from p into every target at offset o.
-  auto stretch = [&](int n, const double* p, Idx o) __attribute__((always_inline)) {
+  // n values from p (list entries wo on) into every target at offset o.
+  auto stretch = [&](int n, const double* p, Idx o, Idx wo) __attribute__((always_inline)) {
     int d = 0;
     for (; d + 4 <= nd; d += 4)
-      runk<Store, 4>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, dst[d + 3] + o, w + d);
+      runk<Store, 4, PerQ>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, dst[d + 3] + o,
+                           w + d, wq + d, wo);
     switch (nd - d) {
-      case 3: runk<Store, 3>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, nullptr, w + d); break;
-      case 2: runk<Store, 2>(n, p, dst[d] + o, dst[d + 1] + o, nullptr, nullptr, w + d); break;
-      case 1: runk<Store, 1>(n, p, dst[d] + o, nullptr, nullptr, nullptr, w + d); break;
+      case 3:
+        runk<Store, 3, PerQ>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, nullptr, w + d,
+                             wq + d, wo);
+        break;
+      case 2:
+        runk<Store, 2, PerQ>(n, p, dst[d] + o, dst[d + 1] + o, nullptr, nullptr, w + d, wq + d, wo);
+        break;
+      case 1: runk<Store, 1, PerQ>(n, p, dst[d] + o, nullptr, nullptr, nullptr, w + d, wq + d, wo); break;
       default: break;
     }
   };
-  if (nr == 1 && runs[0].n == nbls && nlist == nbls) {
+  if (!PerQ && nr == 1 && runs[0].n == nbls && nlist == nbls) {
     // Every position listed in order: the columns are one stretch of the
     // batch and of each target.
-    stretch(nbls * ncol, col, 0);
+    stretch(nbls * ncol, col, 0, 0);
     return;
   }
   if (Store && nlist < nbls)
     for (int d = 0; d < nd; ++d) std::fill_n(dst[d], Idx(nbls) * ncol, 0.0);
   for (int r = 0; r < nr; ++r) {
     const double* p = col + runs[r].m0;
-    for (int c = 0; c < ncol; ++c, p += nlist) stretch(runs[r].n, p, runs[r].c0 + Idx(nbls) * c);
+    for (int c = 0; c < ncol; ++c, p += nlist)
+      stretch(runs[r].n, p, runs[r].c0 + Idx(nbls) * c, runs[r].m0);
   }
 }
 
@@ -114,7 +123,7 @@ template <bool Store>
 // product per value, as target by target would give. Along a column row f
 // the set of targets changes only at their first and past-last e; the
 // columns between two changes go together.
-template <bool Store>
+template <bool Store, bool PerQ>
 [[gnu::always_inline]] inline void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
              const int* qlist, const ListRun* runs, int nr) {
   int e1 = nfij, e2 = 1, f1 = 1 << 30, f2 = 0;
@@ -126,6 +135,7 @@ template <bool Store>
   }
   double* dst[16];
   double w[16];
+  const double* wq[16];
   int inf[16];
   for (int f = f1; f <= f2; ++f) {
     int nf = 0;
@@ -142,27 +152,29 @@ template <bool Store>
         if (e > t.r.e2) continue;
         next = std::min(next, t.r.e2 + 1);
         dst[nd] = t.tg + Idx(nbls) * ((e - 1) + Idx(t.r.ld) * (f - 1));
-        w[nd++] = t.w;
+        w[nd] = t.w;
+        wq[nd++] = t.wq;
       }
       if (nd > 0)
-        rowscatter<Store>(nbls, nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)),
-                          next - e, dst, w, nd, qlist, runs, nr);
+        rowscatter<Store, PerQ>(nbls, nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)),
+                                next - e, dst, w, wq, nd, qlist, runs, nr);
       e = next;
     }
   }
 }
 
-XAL_LIST_FORMS(void, spfused_store,
-               (int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
-                const int* qlist, const ListRun* runs, int nr),
-               (nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr)) {
-  spfused<true>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+// The sweeps of the two routes (PerQ: route 1's weights per quartet).
+XAL_LIST_FORMS_T(bool PerQ, PerQ, void, spfused_store,
+                 (int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
+                  const int* qlist, const ListRun* runs, int nr),
+                 (nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr)) {
+  spfused<true, PerQ>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
 }
-XAL_LIST_FORMS(void, spfused_add,
-               (int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
-                const int* qlist, const ListRun* runs, int nr),
-               (nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr)) {
-  spfused<false>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+XAL_LIST_FORMS_T(bool PerQ, PerQ, void, spfused_add,
+                 (int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
+                  const int* qlist, const ListRun* runs, int nr),
+                 (nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr)) {
+  spfused<false, PerQ>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
 }
 
 // spdig with the runs of qlist given.
@@ -174,36 +186,41 @@ void spdig_runs(const QrtClass& c, int route, int& flag, int nbls, int nlist, co
   const int ub = c.MIJ == c.LIJ ? 1 : c3(c.MIJ), uk = c.MKL == c.LKL ? 1 : c3(c.MKL);
   const int nsij = c3(c.MIJ), nskl = c3(c.MKL), nsmax = std::max(nsij, nskl);
   const bool r1 = route == 1;
-  // Factor of one shell (1..4) or pair (12, 34) for listed quartet m.
-  auto fac = [&](int which, int m) -> double {
-    const int q = r1 ? qlist[m] - 1 : 0;
+  // The factors of one shell (1..4) or pair (12, 34): route 1 base[pair of
+  // quartet q - 1] by the quartet's bra or ket pair, route 2 base[0].
+  struct Fac {
+    const double* base;
+    const int* pair;
+  };
+  auto fac_of = [&](int which) -> Fac {
     switch (which) {
-      case 1: return r1 ? f.f1[f.qpij[q] - 1 + Idx(f.nij) * (ia - 1)] : f.f1[ia - 1];
-      case 2: return r1 ? f.f2[f.qpij[q] - 1 + Idx(f.nij) * (ib - 1)] : f.f2[ib - 1];
-      case 3: return r1 ? f.f3[f.qpkl[q] - 1 + Idx(f.nkl) * (ic - 1)] : f.f3[ic - 1];
-      case 4: return r1 ? f.f4[f.qpkl[q] - 1 + Idx(f.nkl) * (id - 1)] : f.f4[id - 1];
-      case 12: return r1 ? f.f12[f.qpij[q] - 1 + Idx(f.nij) * (ijord - 1)] : f.f12[ijord - 1];
-      default: return r1 ? f.f34[f.qpkl[q] - 1 + Idx(f.nkl) * (klord - 1)] : f.f34[klord - 1];
+      case 1: return {f.f1 + Idx(f.nij) * (ia - 1), f.qpij};
+      case 2: return {f.f2 + Idx(f.nij) * (ib - 1), f.qpij};
+      case 3: return {f.f3 + Idx(f.nkl) * (ic - 1), f.qpkl};
+      case 4: return {f.f4 + Idx(f.nkl) * (id - 1), f.qpkl};
+      case 12: return {f.f12 + Idx(f.nij) * (ijord - 1), f.qpij};
+      default: return {f.f34 + Idx(f.nkl) * (klord - 1), f.qpkl};
     }
   };
-  // Route 1: the factors of the listed quartets in one pool scratch array.
-  int iw = 0;
-  if (r1) getmem(nlist, iw);
-  double* wq = r1 ? bl(iw) : nullptr;
+  // Route 1: each target's factors of the listed quartets, nlist apart.
+  thread_local std::vector<double> wbuf;
+  if (r1 && wbuf.size() < std::size_t(15) * std::size_t(nlist)) wbuf.resize(std::size_t(15) * std::size_t(nlist));
   const bool store = flag & 1;
-  // Route 1 target by target (a weight per quartet); route 2 collects the
-  // targets for one fused sweep.
+  // The targets, for one fused sweep.
   Target tgs[15];
   int nt = 0;
-  bool any = false;
   auto run = [&](double* tg, const Range& r, int fa, int fb) {
-    any = true;
-    if (r1) {
-      for (int m = 0; m < nlist; ++m) wq[m] = fac(fa, m) * (fb ? fac(fb, m) : 1.0);
-      (store ? spkern<true> : spkern<false>)(nbls, nlist, bufp, nfij, tg, r, qlist, runs, nr, wq);
-    } else {
-      tgs[nt++] = {tg, r, fac(fa, 0) * (fb ? fac(fb, 0) : 1.0)};
+    const Fac a = fac_of(fa), b = fac_of(fb ? fb : fa);
+    if (!r1) {
+      tgs[nt++] = {tg, r, a.base[0] * (fb ? b.base[0] : 1.0), nullptr};
+      return;
     }
+    double* wq = wbuf.data() + Idx(nlist) * nt;
+    for (int m = 0; m < nlist; ++m) {
+      const int q = qlist[m] - 1;
+      wq[m] = a.base[a.pair[q] - 1] * (fb ? b.base[b.pair[q] - 1] : 1.0);
+    }
+    tgs[nt++] = {tg, r, 0.0, wq};
   };
   const Range sing_b{nsij, ifij, ub, ifkl, nfkl}, sing_k{nfij, ifij, nfij, ifkl, uk};
   if (c.SPIJ == 1 || c.SPIJ == 3) run(t.s[1], sing_b, 1, 0);
@@ -227,9 +244,11 @@ void spdig_runs(const QrtClass& c, int route, int& flag, int nbls, int nlist, co
     if (c.SPBCD) run(t.s[14], trkl, 2, 34);
   }
   if (nsp == 4) run(t.s[15], Range{1, 1, 1, 1, 1}, 12, 34);
-  (store ? spfused_store : spfused_add)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
-  if (r1) relmem(1);
-  if (any && store) flag = 0;
+  if (r1)
+    (store ? spfused_store<true> : spfused_add<true>)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+  else
+    (store ? spfused_store<false> : spfused_add<false>)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+  if (nt > 0 && store) flag = 0;
 }
 
 }  // namespace

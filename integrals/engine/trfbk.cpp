@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -273,7 +274,11 @@ struct LevelPlan {
   std::vector<PlanSeg> segs;
   std::vector<PlanEnt> ents;
 };
-using PlanKey = std::array<int, 13>;
+// A level's shape: the plan's key but for the list length.
+using ShapeKey = std::array<int, 12>;
+struct ShapePlans {
+  std::vector<std::unique_ptr<LevelPlan>> by_length;  // made on first use
+};
 
 template <bool kKetToBra>
 LevelPlan make_plan(const BlockState& st, const TrfLevel& lv, const EntryMap<kKetToBra>& map,
@@ -319,24 +324,26 @@ LevelPlan make_plan(const BlockState& st, const TrfLevel& lv, const EntryMap<kKe
 }
 
 // The plan of this level's shape and list length, made on first use (per
-// thread, kept for the run); the last one of each level is looked at first.
+// thread, kept for the run): the shape of the last call at each level is
+// looked at first, then the plans of that shape by list length.
 template <bool kKetToBra>
 const LevelPlan& level_plan(const BlockState& st, const TrfLevel& lv,
                             const EntryMap<kKetToBra>& map, int NIJ, int N) {
-  const PlanKey key{st.trflev, lv.lmin, lv.lmax, lv.len1, lv.len2, lv.len, NIJ,
-                    map.NB,    map.xlow, map.g0, map.L,  map.ef != nullptr, N};
+  const ShapeKey key{st.trflev, lv.lmin, lv.lmax, lv.len1, lv.len2, lv.len,
+                     NIJ,       map.NB,  map.xlow, map.g0, map.L,  map.ef != nullptr};
   struct Hit {
-    PlanKey key;
-    const LevelPlan* plan = nullptr;
+    ShapeKey key;
+    ShapePlans* plans = nullptr;
   };
-  thread_local std::map<PlanKey, LevelPlan> plans;
+  thread_local std::map<ShapeKey, ShapePlans> shapes;
   thread_local std::array<Hit, 32> last;  // by level
   Hit& h = last[std::size_t(st.trflev) % last.size()];
-  if (h.plan && h.key == key) return *h.plan;
-  auto it = plans.find(key);
-  if (it == plans.end()) it = plans.emplace(key, make_plan<kKetToBra>(st, lv, map, NIJ, N)).first;
-  h = {key, &it->second};
-  return it->second;
+  if (!h.plans || h.key != key) h = {key, &shapes[key]};
+  std::vector<std::unique_ptr<LevelPlan>>& v = h.plans->by_length;
+  if (std::size_t(N) >= v.size()) v.resize(std::size_t(N) + 1);
+  std::unique_ptr<LevelPlan>& p = v[std::size_t(N)];
+  if (!p) p = std::make_unique<LevelPlan>(make_plan<kKetToBra>(st, lv, map, NIJ, N));
+  return *p;
 }
 
 // The segments of this level's plan in order: f(segment, its runs' bases

@@ -5,7 +5,8 @@
 //                       "shif", segmented and general contraction, zero
 //                       integrals)
 //  Digest.EntryPool     intdig1 / intdigg through the pool positions
-//  Digest.SpStep        the sp-shell step's targets, ranges and factors
+//  Forms/DigestForms.SpStep  the sp-shell step's targets, ranges and
+//                       factors, in each form of the list kernels
 //  Words/DigestRefusal  derivative and unknown words, sp shells, sp with
 //                       general contraction stop the job
 #include <gtest/gtest.h>
@@ -20,11 +21,14 @@
 #include "integrals/engine/qrtclass.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/setup/settings.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/xaltest.h"
 
 namespace {
 
 class Digest : public xaltest::StateJob {};
+class DigestForms : public xaltest::EachKernelForm<Digest> {};
+XAL_KERNEL_FORMS(DigestForms, xal::KernelForm::plain, xal::KernelForm::avx2);
 
 constexpr double kSentinel = -777.0;
 
@@ -192,7 +196,7 @@ TEST_F(Digest, EntryPool) {
 // second adds; route 1 takes each quartet's own pair ratio. Lists of three
 // quartets, and of 140 with gaps at both ends and more runs than the run
 // table holds.
-TEST_F(Digest, SpStep) {
+TEST_P(DigestForms, SpStep) {
   xaltest::alloc_pool(10000);
   xal::datlog(3);
   xal::qrtlims(st.qrtclass, 3, 3, 1, 1, "fock");

@@ -96,10 +96,12 @@ void lmp2bpack(const BatchLayout& l, const double* v, int q, int p, const int* f
       std::fill_n(li.jmap, li.ncf, 0);
       std::fill_n(li.lmap, li.ncf, 0);
     }
-    // The batch offsets of the block's values, k outer and i inner.
+    // The batch offsets of the block's values, k outer and i inner (the
+    // direct way packs none).
     idx at_ki[kMaxBlock];
-    for (int bk = 0, t = 0; bk < nk; ++bk)
-      for (int bi = 0; bi < ni; ++bi) at_ki[t++] = step * (idx(bk) * stride[pk] + idx(bi) * stride[pi]);
+    if (!li.direct)
+      for (int bk = 0, t = 0; bk < nk; ++bk)
+        for (int bi = 0; bi < ni; ++bi) at_ki[t++] = step * (idx(bk) * stride[pk] + idx(bi) * stride[pi]);
     const int nki = nk * ni;
     // The records' j and l in their order (l outer, j inner) into the lists.
     for (int bj = 0; bj < nj; ++bj) listed(off[pj] + bj + 1, li.jlist, li.jmap, li.nj, li.jb);
@@ -132,10 +134,9 @@ void lmp2bqrt(const BatchLayout& l, const double* v, const int* fnsh, int icsh, 
   const std::int64_t nrec0 = buf.nrec;
   for_each_part(l, [&](int q, int p, const int*) { lmp2bpack(l, v, q, p, fnsh, icsh, kcsh, buf, li); });
   if (!li.direct || buf.full || buf.nrec == nrec0) return;
-  if (!li.zeroed) {
+  if (!li.zeroed && !li.written)
     std::fill_n(li.x.X, li.x.ldl * li.x.ldj * (li.x.k2 - li.x.k1 + 1) * (li.x.i2 - li.x.i1 + 1), 0.0);
-    li.zeroed = true;
-  }
+  li.zeroed = true;
   // The batch's readings straight into X, quartets, parts and readings
   // last to first: where several reach one element, the first holds, as
   // the first record's value does on the packed way.
@@ -146,8 +147,10 @@ void lmp2bqrt(const BatchLayout& l, const double* v, const int* fnsh, int icsh, 
         const int* pos = kReading[r];
         if (fnsh[off[pos[0]]] != icsh || fnsh[off[pos[1]]] != kcsh) continue;
         const int ni = l.sizes[pos[0]], nk = l.sizes[pos[1]];
-        const idx at = listed_at(li.lmap, off[pos[3]], l.sizes[pos[3]]) +
-                       li.x.ldl * listed_at(li.jmap, off[pos[2]], l.sizes[pos[2]]);
+        const idx p0 = listed_at(li.lmap, off[pos[3]], l.sizes[pos[3]]);
+        const idx r0 = listed_at(li.jmap, off[pos[2]], l.sizes[pos[2]]);
+        if (li.written) mp2mark(li.written, mp2words(li.lb), int(r0), l.sizes[pos[2]], int(p0), l.sizes[pos[3]]);
+        const idx at = p0 + li.x.ldl * r0;
         mp2pend(fnsh, l, v, q, p, pos, off[pos[0]] + 1, off[pos[0]] + ni, off[pos[1]] + 1,
                 off[pos[1]] + nk, at);
       }
@@ -263,6 +266,13 @@ Lmp2Ints int_lmp2b(BlockState& st, Mp2Routes& r, const int* inx, double thresh, 
     li.lb = functions(inx, lf);
     li.direct = std::int64_t(li.lb) * li.jb * nfk * nfi < buf.xcap;
     if (!li.direct) li.jb = li.lb = ncf;
+    bool general = false;
+    for (int s = 1; s <= ncs; ++s) general = general || word(inx, s, 4) > 0;
+    thread_local std::vector<std::uint64_t> written;
+    if (li.direct && !general) {
+      written.assign(std::size_t(li.jb) * std::size_t(mp2words(li.lb)), 0);
+      li.written = written.data();
+    }
     li.x = {buf.X, li.lb, li.jb, i1, i2, k1, k2};
     int lab = 0;
     getmem4(std::max(pl.maxsize, 1), lab);
@@ -285,6 +295,9 @@ Lmp2Ints int_lmp2b(BlockState& st, Mp2Routes& r, const int* inx, double thresh, 
         std::memmove(buf.X + idx(out.nl) * c,
                      buf.X + idx(li.lb) * (c % out.nj + idx(li.jb) * (c / out.nj)),
                      std::size_t(out.nl) * sizeof(double));
+    if (li.written)
+      mp2zero_gaps(buf.X, out.nl, idx(out.nl) * out.nj, idx(nfk) * nfi, out.nl, out.nj, nullptr,
+                   li.written, mp2words(li.lb));
   } else {
     std::fill_n(buf.X, need, 0.0);
     lmp2bscat(buf, lmap, jmap, out.nl, out.nj, k1, nfk, i1);

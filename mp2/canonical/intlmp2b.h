@@ -56,6 +56,11 @@ struct Lmp2Lists {
   bool direct = false;
   bool zeroed = false;  // X zeroed (at the first batch with records)
   Mp2Slabs x;           // direct: X(lb, jb, k1:k2, i1:i2)
+  // Direct without general contractions (every reading then reaches every
+  // slab): the (l, j) list positions stored, mp2words(lb) words per j
+  // position (mp2scat.h's map, clear at the start); X is then not zeroed
+  // first but where nothing was stored once compacted.
+  std::uint64_t* written = nullptr;
 };
 
 // The pair's results. nint 0: nothing delivered (the lists, the maps, nj,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
@@ -80,7 +82,14 @@ void mp2intblk(BlockState& st, Mp2Routes& r, const int* inx, double thresh, doub
     dmax_find_4b(st, isbl, dsmx, ncs, "mp2 ");
     return true;
   };
-  const Mp2Scatter sc{ncf, fnsh, icsh, kcsh, icf1, icf2, kcf1, kcf2, X, jflag, lflag, cols};
+  // Without general contractions every batch goes by mp2scatik or
+  // mp2scatii: the touched columns' zeros once the batches are in.
+  bool general = false;
+  for (int s = 1; s <= ncs; ++s) general = general || inx[12 * (s - 1) + 3] > 0;
+  thread_local std::vector<std::uint64_t> written;
+  if (!general) written.assign(std::size_t(ncf) * std::size_t(mp2words(ncf)), 0);
+  const Mp2Scatter sc{ncf,  fnsh,   icsh,  kcsh, icf1, icf2,
+                      kcf1, kcf2,   X,     jflag, lflag, cols, general ? nullptr : written.data()};
   for_each_batch(st, w, [&](const BatchView& v) {
     const BatchLayout l = v.layout(1);
     nint += std::int64_t(v.b.ncomb) * v.b.nquart * l.sizes[0] * l.sizes[1] * l.sizes[2] *
@@ -92,6 +101,7 @@ void mp2intblk(BlockState& st, Mp2Routes& r, const int* inx, double thresh, doub
     else
       mp2scatik(sc, l, v.values);
   });
+  if (sc.written) mp2zero_unwritten(sc);
   if (iprint < 0) mp2xprint(r, icsh, kcsh, X, icf1, icf2, kcf1, kcf2, ncf, thresh);
 }
 

@@ -1,7 +1,9 @@
 #include "mp2/canonical/mp2scat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "integrals/engine/batch.h"
@@ -73,10 +75,12 @@ void add(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int 
   h.at = idx(t.off[h.pl]) + idx(s.ncf) * oj;
   for (int j = oj + 1; j <= oj + nj; ++j)
     if (s.cols[j - 1] == 0) {
-      mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
+      if (!s.written) mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
       s.cols[j - 1] = 1;
     }
   if (h.ia > h.ib || h.ka > h.kb) return;
+  // Every hit reaches every slab of the strips: the l it stores per column.
+  if (s.written) mp2mark(s.written, mp2words(s.ncf), oj, nj, t.off[h.pl], t.n[h.pl]);
   std::fill(s.jflag + oj, s.jflag + oj + nj, 1);
   std::fill(s.lflag + t.off[h.pl], s.lflag + t.off[h.pl] + t.n[h.pl], 1);
   hits().push_back(h);
@@ -107,25 +111,90 @@ void mp2pend(const int* fnsh, const BatchLayout& l, const double* v, int q, int 
   hits().push_back({part_of(fnsh, l, v, q, p), pos[0], pos[1], pos[2], pos[3], ia, ib, ka, kb, at});
 }
 
+namespace {
+
+// out(bl, bj) := src[sj bj + sl bl] for bj < nj, bl < nl (NL > 0: nl = NL),
+// out's columns ldl apart.
+template <int NL>
+[[gnu::always_inline]] inline void copy_block(int nj, int nl, const double* __restrict src, idx sj,
+                                              idx sl, double* __restrict out, idx ldl) {
+  const int n = NL > 0 ? NL : nl;
+  for (int bj = 0; bj < nj; ++bj, src += sj, out += ldl) {
+#pragma GCC unroll 8
+    for (int bl = 0; bl < n; ++bl) out[bl] = src[sl * bl];
+  }
+}
+
+}  // namespace
+
 void mp2store(const Mp2Slabs& x) {
   const idx nk = x.k2 - x.k1 + 1, slab_size = x.ldl * x.ldj;
-  const std::vector<Hit>& hs = hits();
-  for (int i = x.i1; i <= x.i2; ++i)
-    for (int k = x.k1; k <= x.k2; ++k) {
-      double* slab = x.X + slab_size * (idx(k - x.k1) + nk * idx(i - x.i1));
-      for (const Hit& h : hs) {
-        if (i < h.ia || i > h.ib || k < h.ka || k > h.kb) continue;
-        const Part& t = h.t;
-        const idx f = idx(i - 1 - t.off[h.pi]) * t.stride[h.pi] + idx(k - 1 - t.off[h.pk]) * t.stride[h.pk];
-        const int nj = t.n[h.pj], nl = t.n[h.pl];
-        const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
-        const double* src = t.v + t.step * f;
-        double* out = slab + h.at;
-        for (int bj = 0; bj < nj; ++bj, src += sj, out += x.ldl)
-          for (int bl = 0; bl < nl; ++bl) out[bl] = src[sl * bl];
+  // Hit by hit, each over the slabs it reaches: every slab takes the hits
+  // in their order, as slab by slab would.
+  for (const Hit& h : hits()) {
+    const Part& t = h.t;
+    const int i1 = std::max(h.ia, x.i1), i2 = std::min(h.ib, x.i2);
+    const int k1 = std::max(h.ka, x.k1), k2 = std::min(h.kb, x.k2);
+    const int nj = t.n[h.pj], nl = t.n[h.pl];
+    const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
+    const idx si = t.step * t.stride[h.pi], sk = t.step * t.stride[h.pk];
+    for (int i = i1; i <= i2; ++i)
+      for (int k = k1; k <= k2; ++k) {
+        const double* src = t.v + si * idx(i - 1 - t.off[h.pi]) + sk * idx(k - 1 - t.off[h.pk]);
+        double* out = x.X + slab_size * (idx(k - x.k1) + nk * idx(i - x.i1)) + h.at;
+        switch (nl) {
+          case 1: copy_block<1>(nj, nl, src, sj, sl, out, x.ldl); break;
+          case 3: copy_block<3>(nj, nl, src, sj, sl, out, x.ldl); break;
+          case 4: copy_block<4>(nj, nl, src, sj, sl, out, x.ldl); break;
+          case 6: copy_block<6>(nj, nl, src, sj, sl, out, x.ldl); break;
+          default: copy_block<0>(nj, nl, src, sj, sl, out, x.ldl); break;
+        }
       }
-    }
+  }
   hits().clear();
+}
+
+void mp2mark(std::uint64_t* map, int words, int c0, int nc, int r0, int nr) {
+  const bool one_word = (r0 & 63) + nr <= 64;
+  const std::uint64_t mask = one_word ? (~std::uint64_t(0) >> (64 - nr)) << (r0 & 63) : 0;
+  for (int c = c0; c < c0 + nc; ++c) {
+    std::uint64_t* w = map + idx(words) * c;
+    if (one_word)
+      w[r0 >> 6] |= mask;
+    else
+      for (int r = r0; r < r0 + nr; ++r) w[r >> 6] |= std::uint64_t(1) << (r & 63);
+  }
+}
+
+void mp2zero_gaps(double* X, idx ldl, idx ldslab, idx nslab, int nrows, int ncols,
+                  const int* touched, const std::uint64_t* map, int words) {
+  for (int c = 0; c < ncols; ++c) {
+    if (touched && touched[c] == 0) continue;
+    const std::uint64_t* w = map + idx(words) * c;
+    // The first row from r on whose bit is `set`, or nrows.
+    auto next = [&](int r, bool set) {
+      while (r < nrows) {
+        const std::uint64_t x = (set ? w[r >> 6] : ~w[r >> 6]) >> (r & 63);
+        if (x != 0) return std::min(nrows, r + std::countr_zero(x));
+        r = (r | 63) + 1;
+      }
+      return nrows;
+    };
+    // Each run of unstored rows, zeroed in every slab.
+    for (int r0 = next(0, false); r0 < nrows;) {
+      const int r1 = next(r0, true);
+      for (idx sl = 0; sl < nslab; ++sl) {
+        double* col = X + ldl * c + ldslab * sl;
+        std::fill(col + r0, col + r1, 0.0);
+      }
+      r0 = next(r1, false);
+    }
+  }
+}
+
+void mp2zero_unwritten(const Mp2Scatter& s) {
+  const idx n = s.ncf, nslab = idx(s.kcf2 - s.kcf1 + 1) * (s.icf2 - s.icf1 + 1);
+  mp2zero_gaps(s.X, n, n * n, nslab, s.ncf, s.ncf, s.cols, s.written, mp2words(s.ncf));
 }
 
 void mp2xzero(double* X, int n, int c1, int c2, int d1, int d2, int col) {

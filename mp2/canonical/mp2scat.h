@@ -23,14 +23,17 @@
 // values agree but for rounding).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace xal {
 
 struct BatchLayout;
 
 // The strips, flags and X of one call. jflag, lflag: 1 once some integral
-// with that j (l) was stored; cols: 1 once column j was zeroed in this
-// call (a column is zeroed on its first touch).
+// with that j (l) was stored; cols: 1 once column j was touched in this
+// call. A touched column is zeroed on its first touch, or, with `written`
+// (mp2scatik and mp2scatii only), where no store reached it once the call's
+// batches are in (mp2zero_unwritten): the same X.
 struct Mp2Scatter {
   int ncf = 0;
   const int* fnsh = nullptr;  // the shell of each function (function f at f - 1)
@@ -38,7 +41,29 @@ struct Mp2Scatter {
   int icf1 = 0, icf2 = 0, kcf1 = 0, kcf2 = 0;
   double* X = nullptr;
   int *jflag = nullptr, *lflag = nullptr, *cols = nullptr;
+  // The l stored in each column j: bit l - 1 of word (l - 1) / 64 of
+  // column j's mp2words(ncf) words, all clear at the call's start; null:
+  // columns zeroed on their first touch.
+  std::uint64_t* written = nullptr;
 };
+
+// Words of a stored-element map per column of n rows.
+inline int mp2words(int n) { return (n + 63) / 64; }
+
+// A map of stored elements: bit r (0-based) of column c at word r / 64 of
+// the column's `words` words from map + words c. Marks rows r0 .. r0 + nr -
+// 1 of columns c0 .. c0 + nc - 1.
+void mp2mark(std::uint64_t* map, int words, int c0, int nc, int r0, int nr);
+
+// X(r, c) := 0 in every slab where the map has no bit, for rows r < nrows
+// and the columns c < ncols with touched[c] != 0 (touched null: all);
+// column c of slab s at X + ldl c + ldslab s, nslab slabs.
+void mp2zero_gaps(double* X, std::ptrdiff_t ldl, std::ptrdiff_t ldslab, std::ptrdiff_t nslab,
+                  int nrows, int ncols, const int* touched, const std::uint64_t* map, int words);
+
+// The elements of the touched columns (cols) that no store reached, in
+// every slab of the strips: 0 (s.written set).
+void mp2zero_unwritten(const Mp2Scatter& s);
 
 // X(1:n, col, c, d) := 0 for c = c1..c2, d = d1..d2 of an X(n, n, c1:c2,
 // d1:d2).
@@ -72,9 +97,9 @@ struct Mp2Slabs {
 // l block at offset `at` of each slab, l running on, j columns ldl apart.
 void mp2pend(const int* fnsh, const BatchLayout& l, const double* v, int q, int p, const int pos[4],
              int ia, int ib, int ka, int kb, std::ptrdiff_t at);
-// The pending stores of this thread into the slabs, one slab after the
-// other (each taken whole before the next), in the order they were added
-// (a later one overwrites an earlier one's element); then none pending.
+// The pending stores of this thread into the slabs, one after the other in
+// the order they were added, each into every slab it reaches (a later one
+// overwrites an earlier one's element); then none pending.
 void mp2store(const Mp2Slabs& x);
 
 }  // namespace xal
