@@ -19,7 +19,7 @@
 namespace xal {
 
 LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
-    : nop((nocc + 3) / 4 * 4),
+    : nop((nocc + 7) / 8 * 8),
       block(std::size_t(nbf) * std::size_t(nbf)),
       touched(std::size_t(nocc)),
       cbest(std::size_t(nbf)),
@@ -35,7 +35,10 @@ LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
 
 namespace {
 
+// Four and eight doubles and lane masks at any 8-byte boundary.
 using Mask4 = std::int64_t __attribute__((vector_size(32), aligned(8), may_alias));
+using Vec8 = double __attribute__((vector_size(64), aligned(8), may_alias));
+using Mask8 = std::int64_t __attribute__((vector_size(64), aligned(8), may_alias));
 
 // One compact block of a function pair: the kept terms t = C(i, mu) X(mu,
 // nu) summed over mu (rows in order) into acc (orbital i fastest, by
@@ -61,7 +64,16 @@ struct HalfBlock {
   double* cbest;         // nc: work, the largest |C| at each column's function
 };
 
-XAL_LIST_FORMS(int, half_block, (const HalfBlock& b), (b)) {
+template <class D, class M>
+[[gnu::always_inline]] inline int half_block_w(const HalfBlock& b) {
+  constexpr int W = sizeof(D) / sizeof(double);
+  const auto at = [](const double* p) -> const D& { return *reinterpret_cast<const D*>(p); };
+  const auto to = [](double* p) -> D& { return *reinterpret_cast<D*>(p); };
+  const auto any = [](const M& v) {
+    std::int64_t o = 0;
+    for (int q = 0; q < W; ++q) o |= v[q];
+    return o != 0;
+  };
   const std::size_t nop = std::size_t(b.nop), no = std::size_t(b.nocc), ld = b.ld;
   const int nr = b.nr, nc = b.nc;
   const double thr1 = b.thr1, bound = b.cmax * b.xmax;
@@ -70,8 +82,8 @@ XAL_LIST_FORMS(int, half_block, (const HalfBlock& b), (b)) {
   double *const acc = b.acc, *const cbest = b.cbest;
   std::int64_t* const seen = b.seen;
   int* const touched = b.touched;
-  const Vec4 tv = {thr1, thr1, thr1, thr1};
-  const Mask4 nosign = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+  const D tv = D{} + thr1;
+  const M nosign = M{} + INT64_MAX;
   const auto best = [&](int mu) {
     const std::size_t f = std::size_t(mu - 1);
     return cpad[nop * f + std::size_t(order0[no * f])];
@@ -89,17 +101,17 @@ XAL_LIST_FORMS(int, half_block, (const HalfBlock& b), (b)) {
       if (std::fabs(x) < 1.0 || std::fabs(cbest[c] * x * cmu) < thr1) continue;
       const double* bp = bestp + nop * std::size_t(cols[c] - 1);
       double* yc = acc + nop * std::size_t(c);
-      const Vec4 xv = {x, x, x, x};
-      Mask4 fresh = {0, 0, 0, 0};
-      for (std::size_t i = 0; i < nop; i += 4) {
-        const Vec4 t = at4(cm + i) * xv;
-        const Vec4 at = (Vec4)((Mask4)t & nosign);
-        const Mask4 keep = at4(bp + i) * at >= tv;
-        const Vec4 y = at4(yc + i);
-        at4(yc + i) = keep ? y + t : y;
-        fresh |= keep & ~*reinterpret_cast<const Mask4*>(seen + i);
+      const D xv = D{} + x;
+      M fresh = M{};
+      for (std::size_t i = 0; i < nop; i += W) {
+        const D t = at(cm + i) * xv;
+        const D ta = (D)((M)t & nosign);
+        const M keep = at(bp + i) * ta >= tv;
+        const D y = at(yc + i);
+        to(yc + i) = keep ? y + t : y;
+        fresh |= keep & ~*reinterpret_cast<const M*>(seen + i);
       }
-      if ((fresh[0] | fresh[1] | fresh[2] | fresh[3]) == 0) continue;
+      if (!any(fresh)) continue;
       // the orbitals this element touches first, by decreasing |C(i, mu)|
       for (std::size_t k = 0; k < no; ++k) {
         const int i0 = order[k];
@@ -110,6 +122,23 @@ XAL_LIST_FORMS(int, half_block, (const HalfBlock& b), (b)) {
     }
   }
   return m;
+}
+
+XAL_LIST_FORMS(int, half_block4, (const HalfBlock& b), (b)) { return half_block_w<Vec4, Mask4>(b); }
+
+#if defined(__x86_64__)
+// Eight lanes (x86-64-v4); no FMA, so the sums are the other forms'.
+[[gnu::target("arch=x86-64-v4"), gnu::optimize("fp-contract=off"), gnu::noinline]] int half_block8(
+    const HalfBlock& b) {
+  return half_block_w<Vec8, Mask8>(b);
+}
+#endif
+
+int half_block(const HalfBlock& b) {
+#if defined(__x86_64__)
+  if (kernel_form_on(KernelForm::avx512)) return half_block8(b);
+#endif
+  return half_block4(b);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct LmpHtrStream {
 
 // Work arrays of one set-up (nbf functions, nocc orbitals, a = maxj + 1).
 // The tables of the accumulation hold nop orbitals, nocc rounded up to a
-// multiple of 4, the padding zero.
+// multiple of 8, the padding zero.
 struct LmpHalfWork {
   LmpHalfWork(int nbf, int nocc, int a);
   int nop = 0;
