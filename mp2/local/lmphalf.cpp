@@ -4,28 +4,144 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "mp2/canonical/mp2half.h"
 #include "mp2/local/lmpfiles.h"
 
 namespace xal {
 
 LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
-    : block(std::size_t(nbf) * std::size_t(nbf)),
+    : nop((nocc + 7) / 8 * 8),
+      block(std::size_t(nbf) * std::size_t(nbf)),
       touched(std::size_t(nocc)),
-      ycol(std::size_t(nocc)),
+      cbest(std::size_t(nbf)),
+      seen(std::size_t(nop)),
       out(std::size_t(std::max(a - 1, 1)) * std::size_t(nocc)),
+      acc(std::size_t(nop) * std::size_t(nbf)),
       y(std::size_t(nbf) * std::size_t(nocc)),
       g(std::size_t(nocc) * std::size_t(nbf)),
       h(std::size_t(nocc) * std::size_t(nocc)) {
   rows.reserve(std::size_t(nbf));
   cols.reserve(std::size_t(nbf));
 }
+
+namespace {
+
+// Four and eight doubles and lane masks at any 8-byte boundary.
+using Mask4 = std::int64_t __attribute__((vector_size(32), aligned(8), may_alias));
+using Vec8 = double __attribute__((vector_size(64), aligned(8), may_alias));
+using Mask8 = std::int64_t __attribute__((vector_size(64), aligned(8), may_alias));
+
+// One compact block of a function pair: the kept terms t = C(i, mu) X(mu,
+// nu) summed over mu (rows in order) into acc (orbital i fastest, by
+// column), the orbitals touched in order of first touch (rows, columns,
+// then decreasing |C(i, mu)|) appended to touched (1-based). A term is kept
+// when the row, the element and |C(best partner of i, nu)| |t| pass thr1:
+// the orbital loop's early exit of the decreasing order keeps no other term
+// (the best partner's |C| at nu is at most the largest). Returns the number
+// of orbitals touched.
+struct HalfBlock {
+  const double* X;       // nr x nc, leading dimension ld
+  std::size_t ld;
+  int nr, nc, nocc, nop;
+  const int* rows;       // 1-based functions
+  const int* cols;
+  const double* cpad;    // nop x nbf
+  const double* bestp;   // nop x nbf
+  const int* order0;     // nocc x nbf (0-based orbitals)
+  double cmax, xmax, thr1;
+  double* acc;           // nop x nc
+  std::int64_t* seen;    // nop: all ones for an orbital touched
+  int* touched;          // nocc
+  double* cbest;         // nc: work, the largest |C| at each column's function
+};
+
+template <class D, class M>
+[[gnu::always_inline]] inline int half_block_w(const HalfBlock& b) {
+  constexpr int W = sizeof(D) / sizeof(double);
+  const auto at = [](const double* p) -> const D& { return *reinterpret_cast<const D*>(p); };
+  const auto to = [](double* p) -> D& { return *reinterpret_cast<D*>(p); };
+  const auto any = [](const M& v) {
+    std::int64_t o = 0;
+    for (int q = 0; q < W; ++q) o |= v[q];
+    return o != 0;
+  };
+  const std::size_t nop = std::size_t(b.nop), no = std::size_t(b.nocc), ld = b.ld;
+  const int nr = b.nr, nc = b.nc;
+  const double thr1 = b.thr1, bound = b.cmax * b.xmax;
+  const double *const X = b.X, *const cpad = b.cpad, *const bestp = b.bestp;
+  const int *const rows = b.rows, *const cols = b.cols, *const order0 = b.order0;
+  double *const acc = b.acc, *const cbest = b.cbest;
+  std::int64_t* const seen = b.seen;
+  int* const touched = b.touched;
+  const D tv = D{} + thr1;
+  const M nosign = M{} + INT64_MAX;
+  const auto best = [&](int mu) {
+    const std::size_t f = std::size_t(mu - 1);
+    return cpad[nop * f + std::size_t(order0[no * f])];
+  };
+  for (int c = 0; c < nc; ++c) cbest[c] = best(cols[c]);
+  int m = 0;
+  for (int r = 0; r < nr; ++r) {
+    const int mu = rows[r];
+    const double* cm = cpad + nop * std::size_t(mu - 1);
+    const int* order = order0 + no * std::size_t(mu - 1);
+    const double cmu = best(mu);
+    if (std::fabs(cmu * bound) < thr1) continue;
+    for (int c = 0; c < nc; ++c) {
+      const double x = X[std::size_t(r) + ld * std::size_t(c)];
+      if (std::fabs(x) < 1.0 || std::fabs(cbest[c] * x * cmu) < thr1) continue;
+      const double* bp = bestp + nop * std::size_t(cols[c] - 1);
+      double* yc = acc + nop * std::size_t(c);
+      const D xv = D{} + x;
+      M fresh = M{};
+      for (std::size_t i = 0; i < nop; i += W) {
+        const D t = at(cm + i) * xv;
+        const D ta = (D)((M)t & nosign);
+        const M keep = at(bp + i) * ta >= tv;
+        const D y = at(yc + i);
+        to(yc + i) = keep ? y + t : y;
+        fresh |= keep & ~*reinterpret_cast<const M*>(seen + i);
+      }
+      if (!any(fresh)) continue;
+      // the orbitals this element touches first, by decreasing |C(i, mu)|
+      for (std::size_t k = 0; k < no; ++k) {
+        const int i0 = order[k];
+        if (seen[i0] != 0 || !(bp[i0] * std::fabs(cm[i0] * x) >= thr1)) continue;
+        seen[i0] = -1;
+        touched[m++] = i0 + 1;
+      }
+    }
+  }
+  return m;
+}
+
+XAL_LIST_FORMS(int, half_block4, (const HalfBlock& b), (b)) { return half_block_w<Vec4, Mask4>(b); }
+
+#if defined(__x86_64__)
+// Eight lanes (x86-64-v4); no FMA, so the sums are the other forms'.
+[[gnu::target("arch=x86-64-v4"), gnu::optimize("fp-contract=off"), gnu::noinline]] int half_block8(
+    const HalfBlock& b) {
+  return half_block_w<Vec8, Mask8>(b);
+}
+#endif
+
+int half_block(const HalfBlock& b) {
+#if defined(__x86_64__)
+  if (kernel_form_on(KernelForm::avx512)) return half_block8(b);
+#endif
+  return half_block4(b);
+}
+
+}  // namespace
 
 void lmp_htr_write(LmpHtrStream& h, std::int64_t r) {
   const DirectPlace p = lmp_direct_place(r, h.u0, h.nfiles, h.per_file, ".htr");
@@ -97,21 +213,19 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
              double s, double t1, double t2, LmpHalfWork& w, LmpHtrStream& h) {
   const double thr1 = t1 / s, thr2 = t2 / s, cmax = tab.cmax;
   const std::size_t nb = std::size_t(nbf), no = std::size_t(nocc), a = std::size_t(tab.a);
+  const std::size_t nop = std::size_t(w.nop);
   const std::size_t am1 = a - 1;
   const double* C = tab.C;
-  const auto coef = [C, no](int i, int mu) { return C[std::size_t(i - 1) + no * std::size_t(mu - 1)]; };
-  const auto best = [&](int mu) { return coef(tab.istab[no * std::size_t(mu - 1)], mu); };
   if (w.bestp.empty()) {
-    w.bestp.resize(no * nb);
-    for (std::size_t nu = 0; nu < nb; ++nu)
-      for (std::size_t i = 0; i < no; ++i)
-        w.bestp[i + no * nu] = std::fabs(coef(tab.istab1[1 + a * (i + no * nu)], int(nu + 1)));
-    w.csort.resize(no * nb);
+    w.cpad.assign(nop * nb, 0.0);
+    w.bestp.assign(nop * nb, 0.0);
     w.order0.resize(no * nb);
     for (std::size_t mu = 0; mu < nb; ++mu)
-      for (std::size_t k = 0; k < no; ++k) {
-        w.csort[k + no * mu] = coef(tab.istab[k + no * mu], int(mu + 1));
-        w.order0[k + no * mu] = tab.istab[k + no * mu] - 1;
+      for (std::size_t i = 0; i < no; ++i) {
+        w.cpad[i + nop * mu] = C[i + no * mu];
+        const int best = tab.istab1[1 + a * (i + no * mu)];
+        w.bestp[i + nop * mu] = std::fabs(C[std::size_t(best - 1) + no * mu]);
+        w.order0[i + no * mu] = tab.istab[i + no * mu] - 1;
       }
   }
   for (int lam = lam0; lam <= lam1; ++lam)
@@ -126,53 +240,37 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
       for (int c = 0; c < nc; ++c)
         for (int r = 0; r < nr; ++r) xmax = std::max(xmax, std::fabs(w.block[std::size_t(r) + nb * std::size_t(c)]));
       if (cmax * (cmax * xmax) < thr1) continue;
-      std::fill(w.ycol.begin(), w.ycol.end(), nullptr);
-      int m = 0;
-      for (int r = 0; r < nr; ++r) {
-        const int mu = w.rows[std::size_t(r)];
-        const double cmu = best(mu);
-        if (std::fabs(cmu * (cmax * xmax)) < thr1) continue;
-        const int* order = w.order0.data() + no * std::size_t(mu - 1);
-        for (int c = 0; c < nc; ++c) {
-          const int nu = w.cols[std::size_t(c)];
-          const double x = w.block[std::size_t(r) + nb * std::size_t(c)];
-          const double cnu = best(nu);
-          if (std::fabs(x) < 1.0 || std::fabs(cnu * x * cmu) < thr1) continue;
-          const double* bp = w.bestp.data() + no * std::size_t(nu - 1);
-          const double* cs = w.csort.data() + no * std::size_t(mu - 1);
-          for (std::size_t k = 0; k < no; ++k) {
-            const double t = cs[k] * x;
-            if (std::fabs(cnu * t) < thr1) break;
-            const int i0 = order[k];
-            if (bp[i0] * std::fabs(t) < thr1) continue;
-            double*& col = w.ycol[std::size_t(i0)];
-            if (col == nullptr) {
-              w.touched[std::size_t(m)] = i0 + 1;
-              col = w.y.data() + std::size_t(nc) * std::size_t(m++);
-              std::fill_n(col, nc, 0.0);
-            }
-            // the terms kept, summed over mu first: out(p, i) is then
-            // sum over nu of y(nu, i) C(partner p, nu)
-            col[c] += t;
-          }
+      const HalfBlock b{w.block.data(),  nb,           nr,           nc,           nocc,
+                        w.nop,           w.rows.data(), w.cols.data(), w.cpad.data(), w.bestp.data(),
+                        w.order0.data(), cmax,         xmax,         thr1,         w.acc.data(),
+                        w.seen.data(),   w.touched.data(), w.cbest.data()};
+      const int m = half_block(b);
+      if (m == 0) continue;
+      // the touched orbitals' sums by column, the accumulator left zero
+      for (int q = 0; q < m; ++q) {
+        const std::size_t i0 = std::size_t(w.touched[std::size_t(q)] - 1);
+        double* yq = w.y.data() + std::size_t(nc) * std::size_t(q);
+        for (std::size_t c = 0; c < std::size_t(nc); ++c) {
+          yq[c] = w.acc[i0 + nop * c];
+          w.acc[i0 + nop * c] = 0.0;
         }
+        w.seen[i0] = 0;
       }
-      if (m > 0) {
-        for (int c = 0; c < nc; ++c)
-          std::copy_n(C + no * std::size_t(w.cols[std::size_t(c)] - 1), no, w.g.begin() + std::ptrdiff_t(no * std::size_t(c)));
-        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nocc, m, nc, 1.0, w.g.data(), nocc, w.y.data(), nc, 0.0,
-                    w.h.data(), nocc);
-        for (int q = 0; q < m; ++q) {
-          const int i = w.touched[std::size_t(q)];
-          const int* pt = tab.partners.data() + a * std::size_t(i - 1);
-          double* o = w.out.data() + am1 * std::size_t(q);
-          const double* hq = w.h.data() + no * std::size_t(q);
-          for (int p = 1; p < pt[0]; ++p) o[p - 1] = hq[pt[p] - 1];
-        }
-        const double c0 = cpusecs();
-        remzero(w.out, thr2, lam, sig, int(am1), w.touched, m, tab.partners, tab.a, h);
-        h.tpack += cpusecs() - c0;
+      // out(p, i) is the sum over nu of y(nu, i) C(partner p, nu)
+      for (int c = 0; c < nc; ++c)
+        std::copy_n(C + no * std::size_t(w.cols[std::size_t(c)] - 1), no, w.g.begin() + std::ptrdiff_t(no * std::size_t(c)));
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nocc, m, nc, 1.0, w.g.data(), nocc, w.y.data(), nc, 0.0,
+                  w.h.data(), nocc);
+      for (int q = 0; q < m; ++q) {
+        const int i = w.touched[std::size_t(q)];
+        const int* pt = tab.partners.data() + a * std::size_t(i - 1);
+        double* o = w.out.data() + am1 * std::size_t(q);
+        const double* hq = w.h.data() + no * std::size_t(q);
+        for (int p = 1; p < pt[0]; ++p) o[p - 1] = hq[pt[p] - 1];
       }
+      const double c0 = cpusecs();
+      remzero(w.out, thr2, lam, sig, int(am1), w.touched, m, tab.partners, tab.a, h);
+      h.tpack += cpusecs() - c0;
     }
 }
 

@@ -26,19 +26,24 @@ struct LmpHtrStream {
 };
 
 // Work arrays of one set-up (nbf functions, nocc orbitals, a = maxj + 1).
+// The tables of the accumulation hold nop orbitals, nocc rounded up to a
+// multiple of 8, the padding zero.
 struct LmpHalfWork {
   LmpHalfWork(int nbf, int nocc, int a);
+  int nop = 0;
   std::vector<double> block;           // nbf x nbf
   std::vector<int> rows, cols;         // the compact block's functions
-  std::vector<int> touched;            // orbitals touched in a function pair
-  std::vector<double*> ycol;           // per orbital (0-based): its column of y, null when untouched
+  std::vector<int> touched;            // orbitals touched in a function pair, in order of first touch
+  std::vector<double> cbest;           // nbf: the largest |C| at each column's function
+  std::vector<std::int64_t> seen;      // nop: all ones for a touched orbital
   std::vector<double> out;             // (a-1) x nocc
-  std::vector<double> y;               // nbf x nocc: sum over mu of C(i, mu) X(mu, nu) by touched orbital
+  std::vector<double> acc;             // nop x nbf: sum over mu of C(i, mu) X(mu, nu) by orbital and column
+  std::vector<double> y;               // nbf x nocc: acc by touched orbital, column first
   std::vector<double> g;               // nocc x nbf: C at the block's columns
   std::vector<double> h;               // nocc x nocc: g y
-  std::vector<double> bestp;           // nocc x nbf: |C| of each orbital's best partner at nu,
-                                       // from the tables of the first call
-  std::vector<double> csort;           // nocc x nbf: C(istab(k, mu), mu), by k
+  // from the tables of the first call:
+  std::vector<double> cpad;            // nop x nbf: C
+  std::vector<double> bestp;           // nop x nbf: |C| of each orbital's best partner at nu
   std::vector<int> order0;             // nocc x nbf: istab - 1
 };
 

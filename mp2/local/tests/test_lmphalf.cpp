@@ -9,6 +9,11 @@
 //      the truncated sum C X C written out here, every pair above the
 //      storage threshold stored once, nothing of the pair that is not
 //      strong, the same entries from both layouts
+//  LmpHalf.Screening  lmphalf with the screening at work (six orbitals,
+//      coefficients and integrals over decades): the entries, in stream
+//      order, of the orbital loop of the decreasing coefficient order
+//      written out here (its early exit, the best-partner test, the sums
+//      formed term by term), the same words from every kernel form
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +25,8 @@
 #include <vector>
 
 #include "framework/fatal.h"
+#include "integrals/engine/cpufeat.h"
+#include "mp2/canonical/mp2half.h"
 #include "framework/units.h"
 #include "mp2/local/lmphalf.h"
 #include "mp2/local/lmptabs.h"
@@ -46,6 +53,23 @@ class LmpHalf : public xaltest::FreshJob {
     return h;
   }
   // Every record of the stream, decoded; records holds each record's words.
+  // The set-up's tables of C (nocc x nbf) and the not-strong mask ns.
+  struct Tables {
+    Tables(const std::vector<double>& C, const std::vector<std::int8_t>& ns, int nbf, int nocc, int a)
+        : istab(std::size_t(nocc * nbf)), istab1(std::size_t(a * nocc * nbf)), partners(std::size_t(a * nocc)) {
+      std::vector<double> T(C);
+      xal::lmcsort(nbf, nocc, T, istab);
+      xal::mktab(istab, istab1, nbf, nocc, a, ns, 1);
+      xal::lmpartab(nocc, a, ns, partners);
+      double cmax = 0.0;
+      for (double c : C) cmax = std::max(cmax, std::fabs(c));
+      tab = {C.data(), cmax, istab, istab1, a, partners};
+    }
+    std::vector<int> istab;
+    std::vector<std::int16_t> istab1;
+    std::vector<int> partners;
+    xal::LmpHalfTables tab;
+  };
   std::multimap<Key, int> decode(const xal::LmpHtrStream& h, std::vector<std::vector<std::int32_t>>* records = nullptr) {
     std::multimap<Key, int> e;
     for (std::int64_t r = 1; r <= h.nrec; ++r) {
@@ -127,16 +151,8 @@ TEST_F(LmpHalf, Batches) {
   std::vector<std::int8_t> ns(9, 0);
   ns[2] = ns[6] = -1;
   const int a = 4;
-  std::vector<double> T(C);
-  std::vector<int> istab(std::size_t(nocc * nbf));
-  xal::lmcsort(nbf, nocc, T, istab);
-  std::vector<std::int16_t> istab1(std::size_t(a * nocc * nbf));
-  xal::mktab(istab, istab1, nbf, nocc, a, ns, 1);
-  std::vector<int> partners(std::size_t(a * nocc));
-  xal::lmpartab(nocc, a, ns, partners);
-  double cmax = 0.0;
-  for (double c : C) cmax = std::max(cmax, std::fabs(c));
-  const xal::LmpHalfTables tab{C.data(), cmax, istab, istab1, a, partners};
+  const Tables tb(C, ns, nbf, nocc, a);
+  const xal::LmpHalfTables& tab = tb.tab;
 
   // one shell pair: lambda 3..4, sigma 1..4 (sigma <= lambda); integrals
   // (mu lambda|nu sigma) in units, a few below 1
@@ -200,6 +216,119 @@ TEST_F(LmpHalf, Batches) {
         }
   EXPECT_EQ(e.size(), expected);
   EXPECT_GT(expected, 40u);
+}
+
+TEST_F(LmpHalf, Screening) {
+  const int nbf = 9, nocc = 6;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> dec(-4.0, 0.0), xdec(-0.6, 3.6);
+  const auto sgn = [&] { return gen() % 2 ? 1.0 : -1.0; };
+  std::vector<double> C(std::size_t(nocc * nbf));
+  for (double& c : C) c = sgn() * std::pow(10.0, dec(gen));
+  // pairs (1,5), (2,6) and (3,4) not strong
+  std::vector<std::int8_t> ns(std::size_t(nocc * nocc), 0);
+  for (const auto& [i, j] : {std::pair{1, 5}, {2, 6}, {3, 4}})
+    ns[std::size_t(i - 1 + nocc * (j - 1))] = ns[std::size_t(j - 1 + nocc * (i - 1))] = -1;
+  const int a = 1 + nocc - 1;
+  const Tables tb(C, ns, nbf, nocc, a);
+  const xal::LmpHalfTables& tab = tb.tab;
+  const auto coef = [&](int i, int mu) { return C[std::size_t(i - 1 + nocc * (mu - 1))]; };
+
+  // the large route's compact batch over all functions, in units
+  const int lam0 = 6, lam1 = 8, sig0 = 2, sig1 = 8, nk = sig1 - sig0 + 1;
+  std::vector<double> Xc(std::size_t(nbf * nbf * nk * (lam1 - lam0 + 1)));
+  for (double& x : Xc) x = sgn() * std::pow(10.0, xdec(gen));
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const double s = 2e-9, t1 = 2e-9, t2 = 4e-8, thr1 = t1 / s, thr2 = t2 / s;
+
+  // the orbital loop term by term: (lambda, sigma, i, j) and the value
+  struct Entry {
+    int lam, sig, i, j;
+    double v;
+  };
+  std::vector<Entry> want;
+  int exits = 0, best_skips = 0;
+  std::vector<double> B(std::size_t(nbf * nbf));
+  std::vector<int> rows, cols;
+  for (int lam = lam0; lam <= lam1; ++lam)
+    for (int sig = sig0; sig <= std::min(sig1, lam); ++sig) {
+      int nr = 0, nc = 0;
+      xal::lmpxblk(nbf, lam, sig, lam0, sig0, sig1, Xc.data(), B.data(), all, all, nr, nc, rows, cols);
+      double xmax = 0.0;
+      for (int c = 0; c < nc; ++c)
+        for (int r = 0; r < nr; ++r) xmax = std::max(xmax, std::fabs(B[std::size_t(r + nbf * c)]));
+      if (nr == 0 || nc == 0 || tab.cmax * (tab.cmax * xmax) < thr1) continue;
+      std::vector<int> touched, pos(std::size_t(nocc + 1), 0);
+      std::vector<std::vector<double>> out;
+      for (int r = 0; r < nr; ++r) {
+        const int mu = rows[std::size_t(r)];
+        const double cmu = coef(tab.istab[std::size_t(nocc * (mu - 1))], mu);
+        if (std::fabs(cmu * (tab.cmax * xmax)) < thr1) continue;
+        for (int c = 0; c < nc; ++c) {
+          const int nu = cols[std::size_t(c)];
+          const double x = B[std::size_t(r + nbf * c)];
+          const double cnu = coef(tab.istab[std::size_t(nocc * (nu - 1))], nu);
+          if (std::fabs(x) < 1.0 || std::fabs(cnu * x * cmu) < thr1) continue;
+          for (int k = 1; k <= nocc; ++k) {
+            const int i = tab.istab[std::size_t(k - 1 + nocc * (mu - 1))];
+            const double t = coef(i, mu) * x;
+            if (std::fabs(cnu * t) < thr1) {
+              ++exits;
+              break;
+            }
+            if (std::fabs(coef(tab.istab1[std::size_t(1 + a * (i - 1 + nocc * (nu - 1)))], nu) * t) < thr1) {
+              ++best_skips;
+              continue;
+            }
+            const int* pt = tab.partners.data() + a * (i - 1);
+            if (pos[std::size_t(i)] == 0) {
+              touched.push_back(i);
+              pos[std::size_t(i)] = int(touched.size());
+              out.emplace_back(std::size_t(pt[0] - 1), 0.0);
+            }
+            for (int p = 1; p < pt[0]; ++p) out[std::size_t(pos[std::size_t(i)] - 1)][std::size_t(p - 1)] += t * coef(pt[p], nu);
+          }
+        }
+      }
+      for (std::size_t q = 0; q < touched.size(); ++q) {
+        const int i = touched[q];
+        const int* pt = tab.partners.data() + a * (i - 1);
+        for (int p = 1; p < pt[0]; ++p)
+          if (!(lam == sig && pt[p] < i) && std::fabs(out[q][std::size_t(p - 1)]) > thr2)
+            want.push_back({lam, sig, i, pt[p], out[q][std::size_t(p - 1)]});
+      }
+    }
+  EXPECT_GT(exits, 100);
+  EXPECT_GT(best_skips, 20);
+  ASSERT_GT(want.size(), 100u);
+
+  std::vector<std::vector<std::int32_t>> words;
+  for (const xal::KernelForm f : xal::kKernelForms) {
+    if (!xal::kernel_form_allowed(f)) continue;
+    const xal::KernelFormScope form(f);
+    xal::LmpHtrStream h = stream(64, 5, 40);
+    xal::LmpHalfWork w(nbf, nocc, a);
+    xal::lmphalf(nbf, nocc, lam0, lam1, sig0, sig1, Xc.data(), all, all, false, tab, s, t1, t2, w, h);
+    xal::skriv(h);
+    std::vector<std::vector<std::int32_t>> recs;
+    decode(h, &recs);
+    std::vector<std::int32_t> flat;
+    for (const auto& r : recs) flat.insert(flat.end(), r.begin(), r.end());
+    if (!words.empty()) {
+      EXPECT_EQ(flat, words.front()) << xal::kernel_form_name(f);
+      continue;
+    }
+    words.push_back(flat);
+    std::vector<xal::LmpHtrEntry> got;
+    for (const auto& r : recs) xal::lmp_htr_decode(r, got);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t e = 0; e < got.size(); ++e) {
+      const Entry& x = want[e];
+      EXPECT_EQ(std::tuple(got[e].lambda, got[e].sigma, got[e].i, got[e].j), std::tuple(x.lam, x.sig, x.i, x.j))
+          << "entry " << e;
+      EXPECT_EQ(got[e].value, std::int32_t(std::trunc(x.v))) << "entry " << e << " v=" << x.v;
+    }
+  }
 }
 
 }  // namespace
