@@ -201,10 +201,11 @@ TEST_F(Mp2Ints, SmallRouteMatchesLibint) {
                     // Not stored: zeroed with its column, or never touched.
                     EXPECT_FALSE(bound && exact) << i << " " << j << " " << k << " " << l;
                     dropped = std::max(dropped, std::abs(r));
-                    if (touched.count(j))
+                    if (touched.count(j)) {
                       EXPECT_EQ(x, 0.0);
-                    else if (!gc)
+                    } else if (!gc) {
                       EXPECT_TRUE(std::isnan(x));
+                    }
                   }
           }
       }
@@ -311,7 +312,9 @@ TEST_F(Mp2Ints, RoutesAgree) {
               }
       }
     EXPECT_GT(pairs, 0);
-    if (c.cut) EXPECT_GT(packed, 0);
+    if (c.cut) {
+      EXPECT_GT(packed, 0);
+    }
   }
 }
 
@@ -574,7 +577,9 @@ TEST_F(Mp2Screening, LocalisedWater) {
       EXPECT_LE(worst, 1e3 * thresh);
       EXPECT_LE(emptied, 1e3 * thresh);
       EXPECT_LT(weighted, thresh);
-      if (thresh >= 1e-4) EXPECT_GT(drops, 0);
+      if (thresh >= 1e-4) {
+        EXPECT_GT(drops, 0);
+      }
       std::printf("water 6-31G* localised maxima, thresh %.0e: largest error %.2e, %d elements "
                   "dropped, the largest times sqrt(d) %.2e, emptied %.2e (weighted)\n",
                   thresh, worst, drops, weighted, emptied);

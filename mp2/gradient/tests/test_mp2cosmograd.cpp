@@ -131,7 +131,9 @@ TEST_F(Mp2CosmoGrad, Symmetry) {
   for (int k = 0; k < 2; ++k) {
     const char* opts = k == 0 ? "" : " symm=0";
     corr[k] = forces(deck(kWater, "mp2\nforc\n", opts));
-    if (k == 0) EXPECT_NE(out().find("Point Group: C2V"), std::string::npos);
+    if (k == 0) {
+      EXPECT_NE(out().find("Point Group: C2V"), std::string::npos);
+    }
     const std::vector<double> scf = forces(deck(kWater, "forc\n", opts));
     for (std::size_t i = 0; i < 9; ++i) corr[k][i] -= scf[i];
   }

@@ -95,7 +95,9 @@ TEST_F(Mp2Fxsx, RecordsAgainstDifferences) {
       }
     EXPECT_LT(worst, 1e-7) << big;
     // A lone atom's matrices move with it: its records vanish.
-    if (c.na > 1) EXPECT_GT(big, 0.1);
+    if (c.na > 1) {
+      EXPECT_GT(big, 0.1);
+    }
     // one record per atom: the next is beyond the file
     std::vector<std::byte> probe(8);
     EXPECT_NE(xal::io::read_direct(39, c.na + 1, probe), 0);

@@ -112,8 +112,11 @@ TEST_F(Mp2GradJob, EnergyDifferences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> f = forces(deck(*c.geom, c.basis, c.mp2, "forc\n", c.geom_opts));
-    if (c.geom == &kWater)
-      for (int a = 0; a < 3; ++a) EXPECT_NEAR(f[size_t(3 * a)], 0.0, 1e-8) << "x force of atom " << a + 1 << " in the yz plane";
+    if (c.geom == &kWater) {
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(f[size_t(3 * a)], 0.0, 1e-8) << "x force of atom " << a + 1 << " in the yz plane";
+      }
+    }
     for (int d = 0; d < 3; ++d) EXPECT_NEAR(f[size_t(d)] + f[size_t(3 + d)] + f[size_t(6 + d)], 0.0, 1e-7) << "net force " << d;
     for (const Coord& k : *c.coords) {
       Geometry plus = *c.geom, minus = *c.geom;

@@ -389,7 +389,9 @@ TEST_F(LmpRuns, Invariances) {
       EXPECT_NEAR(r.estrong, ref, 1e-7);
       EXPECT_NEAR(r.eweak, r0.eweak, 1e-7);
     }
-    if (std::string(c.name).find("weak") != std::string::npos) EXPECT_LT(r0.eweak, 0.0);
+    if (std::string(c.name).find("weak") != std::string::npos) {
+      EXPECT_LT(r0.eweak, 0.0);
+    }
   }
 }
 
