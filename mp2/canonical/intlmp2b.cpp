@@ -266,8 +266,7 @@ Lmp2Ints int_lmp2b(BlockState& st, Mp2Routes& r, const int* inx, double thresh, 
     li.lb = functions(inx, lf);
     li.direct = std::int64_t(li.lb) * li.jb * nfk * nfi < buf.xcap;
     if (!li.direct) li.jb = li.lb = ncf;
-    bool general = false;
-    for (int s = 1; s <= ncs; ++s) general = general || word(inx, s, 4) > 0;
+    const bool general = mp2general(inx, ncs);
     thread_local std::vector<std::uint64_t> written;
     if (li.direct && !general) {
       written.assign(std::size_t(li.jb) * std::size_t(mp2words(li.lb)), 0);

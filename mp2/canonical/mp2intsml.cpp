@@ -84,8 +84,7 @@ void mp2intblk(BlockState& st, Mp2Routes& r, const int* inx, double thresh, doub
   };
   // Without general contractions every batch goes by mp2scatik or
   // mp2scatii: the touched columns' zeros once the batches are in.
-  bool general = false;
-  for (int s = 1; s <= ncs; ++s) general = general || inx[12 * (s - 1) + 3] > 0;
+  const bool general = mp2general(inx, ncs);
   thread_local std::vector<std::uint64_t> written;
   if (!general) written.assign(std::size_t(ncf) * std::size_t(mp2words(ncf)), 0);
   const Mp2Scatter sc{ncf,  fnsh,   icsh,  kcsh, icf1, icf2,

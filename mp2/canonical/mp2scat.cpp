@@ -154,6 +154,12 @@ void mp2store(const Mp2Slabs& x) {
   hits().clear();
 }
 
+bool mp2general(const int* inx, int ncs) {
+  for (int s = 1; s <= ncs; ++s)
+    if (inx[12 * (s - 1) + 3] > 0) return true;
+  return false;
+}
+
 void mp2mark(std::uint64_t* map, int words, int c0, int nc, int r0, int nr) {
   const bool one_word = (r0 & 63) + nr <= 64;
   const std::uint64_t mask = one_word ? (~std::uint64_t(0) >> (64 - nr)) << (r0 & 63) : 0;

@@ -50,6 +50,11 @@ struct Mp2Scatter {
 // Words of a stored-element map per column of n rows.
 inline int mp2words(int n) { return (n + 63) / 64; }
 
+// Whether a shell of the basis (inx, 12 words a shell, ncs shells) has
+// general contractions: then a reading need not reach every slab, and the
+// stored-element maps do not apply.
+bool mp2general(const int* inx, int ncs);
+
 // A map of stored elements: bit r (0-based) of column c at word r / 64 of
 // the column's `words` words from map + words c. Marks rows r0 .. r0 + nr -
 // 1 of columns c0 .. c0 + nc - 1.
