@@ -1,6 +1,8 @@
 # Shared by the caffeine timings (sourced): the build folder from the first
 # argument, one thread, a work folder removed at exit, the geometry, and
 #   run_xal "<scf card>" "<title>"   -> $xal_time, $xal_energy, $work/xal/caffeine.out
+#                                    (each run in a fresh $work/xal, as a
+#                                    first run)
 #   run_nwchem_mp2 "<task line>"     -> $nw_time, $work/nw/out.txt (MP2 block: freeze atomic)
 #   run_psi4 "<scf_type>" "<method>" [call] [line] -> $psi4_time, $psi4_cpu (user +
 #                                    system seconds), $psi4_energy, $work/psi4 (timer.dat
@@ -34,6 +36,10 @@ psi4_extra="df_scf_guess false"
 now() { date +%s.%N; }
 
 run_xal() {
+  # A fresh folder each run: a later run would otherwise start its SCF from
+  # the orbitals an earlier one left ("SCF Guess from Previous
+  # Calculation"), and a difference of two runs would lose that SCF time.
+  rm -rf "$work/xal"
   mkdir -p "$work/xal/scratch"
   printf 'mem=20\ntitl caffeine %s\ngeom=xal bohr noor\n%s\nbasis=%s\n%s\nstop\n' \
     "$2" "$geometry" "$xal_basis" "$1" > "$work/xal/caffeine.inp"
