@@ -18,6 +18,8 @@ set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$src/build}"
+[[ -d "$build" ]] || { echo "no build folder $build" >&2; exit 1; }
+build="$(cd "$build" && pwd)"  # the runs cd into their own folders
 exe="$build/XALv33"
 [[ -x "$exe" ]] || { echo "no $exe: build the program first" >&2; exit 1; }
 
