@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -976,6 +977,14 @@ void Mp2Iter::first_order() {
   int dropped = 0;
   rank.assign(sz(a.nstrong), 0);
   const double torb0 = cpusecs();
+  // a domain that recurs takes the orbitals of its first pair: the uses
+  // left of each recurring list, and the orbitals while some are left
+  using Key = std::vector<std::int16_t>;
+  const auto key = [&](int q) { return Key(list(q).begin(), list(q).begin() + size(q)); };
+  std::map<Key, int> uses;
+  for (const int q : order) ++uses[key(q)];
+  std::erase_if(uses, [](const auto& u) { return u.second < 2; });
+  std::map<Key, LmpOrbs> again;
   for (std::size_t x = 0; x < order.size(); ++x) {
     const int q = order[x], n = size(q);
     const int f = next_file(n);
@@ -991,12 +1000,19 @@ void Mp2Iter::first_order() {
       S = smaq.data();
     }
     LmpOrbs o;
-    int ou = orb.u0 + f;
-    if (a.redremoved) {
-      o = lmdomorb(S, fck, a.nbas, list(q), n, what);
+    const int ou = a.redremoved ? orb.u0 + f : orb.u0 + nfiles;
+    const Key kq = uses.empty() ? Key() : key(q);
+    const auto u = uses.find(kq);
+    if (const auto g = again.find(kq); g != again.end()) {
+      o = g->second;
+      if (!a.redremoved) dropped += o.n - o.m;
+      if (--u->second == 0) again.erase(g);
     } else {
-      o = lmdomorbr(ovl, fck, a.nbas, list(q), n, dropped);
-      ou = orb.u0 + nfiles;
+      o = a.redremoved ? lmdomorb(S, fck, a.nbas, list(q), n, what) : lmdomorbr(ovl, fck, a.nbas, list(q), n, dropped);
+      if (u != uses.end()) {
+        again.emplace(kq, o);
+        --u->second;
+      }
     }
     rank[sz(q - 1)] = o.m;
     lmwrrec(o.c.data(), n * o.m, ou);
