@@ -88,15 +88,19 @@ void canonicalise(LmpOrbs& o, const Vec& Fd) {
 
 }  // namespace
 
-void lmsmhalf(const double* S, double* X, int n, const std::string& what) {
+void lmsmwarn(double smin) {
+  if (smin < 1.0e-7) {
+    put("");
+    put("");
+    put("  ********* WARNING   EIGENVALUE OF OVERLAP:" + fmt::F(smin, 15, 10));
+  }
+}
+
+double lmsmhalf(const double* S, double* X, int n, const std::string& what) {
   Vec lam, U;
   eigen(S, n, lam, U);
-  if (n < 1) return;
-  if (lam[0] < 1.0e-7) {
-    put("");
-    put("");
-    put("  ********* WARNING   EIGENVALUE OF OVERLAP:" + fmt::F(lam[0], 15, 10));
-  }
+  if (n < 1) return 1.0;
+  lmsmwarn(lam[0]);
   if (!(lam[0] > 0.0))
     fatalerr(1, "lmsmhalf",
              "The overlap of the domain of " + what + " has the eigenvalue " + fmt::ldreal(lam[0]) +
@@ -105,6 +109,7 @@ void lmsmhalf(const double* S, double* X, int n, const std::string& what) {
   Vec UL(U);
   for (int k = 0; k < n; ++k) scalv(UL.data() + sz(k) * sz(n), 1.0 / std::sqrt(lam[sz(k)]), n);
   mm(false, true, n, n, n, 1.0, UL.data(), n, U.data(), n, 0.0, X, n);
+  return lam[0];
 }
 
 LmpOrbs lmdomorb(const double* S, const double* F, int ld, List list, int n, const std::string& what) {
@@ -112,7 +117,7 @@ LmpOrbs lmdomorb(const double* S, const double* F, int ld, List list, int n, con
   o.n = o.m = n;
   const Vec Sd = block(S, ld, list, n, list, n);
   o.c.assign(sz(n) * sz(n), 0.0);
-  lmsmhalf(Sd.data(), o.c.data(), n, what);
+  o.smin = lmsmhalf(Sd.data(), o.c.data(), n, what);
   canonicalise(o, block(F, ld, list, n, list, n));
   return o;
 }
@@ -1005,7 +1010,10 @@ void Mp2Iter::first_order() {
     const auto u = uses.find(kq);
     if (const auto g = again.find(kq); g != again.end()) {
       o = g->second;
-      if (!a.redremoved) dropped += o.n - o.m;
+      if (a.redremoved)
+        lmsmwarn(o.smin);
+      else
+        dropped += o.n - o.m;
       if (--u->second == 0) again.erase(g);
     } else {
       o = a.redremoved ? lmdomorb(S, fck, a.nbas, list(q), n, what) : lmdomorbr(ovl, fck, a.nbas, list(q), n, dropped);
