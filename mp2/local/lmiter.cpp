@@ -306,9 +306,9 @@ struct AmpStore {
   Vec tmax;
   int maxdom = 0;
 
-  // the first nn values of unique pair u's record into tmax
-  void read_record(int u, std::size_t nn) {
-    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(tmax.data(), nn)) != 0)
+  // the first nn values of unique pair u's record into to (tmax)
+  void read_record(int u, std::size_t nn, double* to = nullptr) {
+    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(to ? to : tmax.data(), nn)) != 0)
       fatalerr(1, "rdpairrec", "Reading the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
   void write_record(int u) {
@@ -338,10 +338,10 @@ struct AmpStore {
   const double* keep_view(int q, int u, int n) {
     const std::size_t nn = sz(n) * sz(n);
     if (core || slot[sz(u - 1)] != 0 || keptwords + nn > kKeepWords) return view(q, u, n);
-    read_record(u, nn);
     if (keptu.size() == kept.size()) kept.emplace_back();
     Vec& c = kept[keptu.size()];
-    c.assign(tmax.begin(), tmax.begin() + std::ptrdiff_t(nn));
+    c.resize(nn);
+    read_record(u, nn, c.data());
     keptu.push_back(u);
     slot[sz(u - 1)] = int(keptu.size());
     keptwords += nn;
