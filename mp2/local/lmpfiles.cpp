@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
-#include <vector>
 
 #include "framework/fatal.h"
 #include "framework/units.h"
@@ -86,17 +84,10 @@ void lmsubmat(const double* source, double* target, int ld, int m, int n, std::s
               std::span<const std::int16_t> col) {
   if (m <= 0 || n <= 0) return;
   const std::size_t mm = std::size_t(m);
-  // the runs of consecutive rows (first place, length), copied whole
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
-  for (std::size_t k = 0; k < mm; ++k)
-    if (k > 0 && row[k] == row[k - 1] + 1)
-      ++runs.back().second;
-    else
-      runs.emplace_back(k, 1);
   for (std::size_t l = 0; l < std::size_t(n); ++l) {
     const double* s = source + std::size_t(col[l] - 1) * std::size_t(ld);
     double* t = target + l * mm;
-    for (const auto& [k, len] : runs) std::copy_n(s + (row[k] - 1), len, t + k);
+    for (std::size_t k = 0; k < mm; ++k) t[k] = s[row[k] - 1];
   }
 }
 
