@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "framework/linalg.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 
@@ -85,15 +88,19 @@ void canonicalise(LmpOrbs& o, const Vec& Fd) {
 
 }  // namespace
 
-void lmsmhalf(const double* S, double* X, int n, const std::string& what) {
+void lmsmwarn(double smin) {
+  if (smin < 1.0e-7) {
+    put("");
+    put("");
+    put("  ********* WARNING   EIGENVALUE OF OVERLAP:" + fmt::F(smin, 15, 10));
+  }
+}
+
+double lmsmhalf(const double* S, double* X, int n, const std::string& what) {
   Vec lam, U;
   eigen(S, n, lam, U);
-  if (n < 1) return;
-  if (lam[0] < 1.0e-7) {
-    put("");
-    put("");
-    put("  ********* WARNING   EIGENVALUE OF OVERLAP:" + fmt::F(lam[0], 15, 10));
-  }
+  if (n < 1) return 1.0;
+  lmsmwarn(lam[0]);
   if (!(lam[0] > 0.0))
     fatalerr(1, "lmsmhalf",
              "The overlap of the domain of " + what + " has the eigenvalue " + fmt::ldreal(lam[0]) +
@@ -102,6 +109,7 @@ void lmsmhalf(const double* S, double* X, int n, const std::string& what) {
   Vec UL(U);
   for (int k = 0; k < n; ++k) scalv(UL.data() + sz(k) * sz(n), 1.0 / std::sqrt(lam[sz(k)]), n);
   mm(false, true, n, n, n, 1.0, UL.data(), n, U.data(), n, 0.0, X, n);
+  return lam[0];
 }
 
 LmpOrbs lmdomorb(const double* S, const double* F, int ld, List list, int n, const std::string& what) {
@@ -109,7 +117,7 @@ LmpOrbs lmdomorb(const double* S, const double* F, int ld, List list, int n, con
   o.n = o.m = n;
   const Vec Sd = block(S, ld, list, n, list, n);
   o.c.assign(sz(n) * sz(n), 0.0);
-  lmsmhalf(Sd.data(), o.c.data(), n, what);
+  o.smin = lmsmhalf(Sd.data(), o.c.data(), n, what);
   canonicalise(o, block(F, ld, list, n, list, n));
   return o;
 }
@@ -241,6 +249,52 @@ std::int64_t lmampdim(std::span<const int> sizes, std::span<const int> pairuniq,
 
 namespace {
 
+// A run of consecutive places: the first index into the list and its length.
+struct Run {
+  int first, len;
+};
+
+// acc(pf[a] + ld ps[b]) += f T(a, b) for the na x nb block T (leading
+// dimension na), four places at a time along each run of pf (0-based);
+// each element's product and sum as the scalar x += f t.
+XAL_LIST_FORMS(void, add_runs,
+               (double* acc, std::size_t ld, const double* T, int na, int nb, const int* pf, const int* ps,
+                std::span<const Run> runs, double f),
+               (acc, ld, T, na, nb, pf, ps, runs, f)) {
+  const Vec4 fv = Vec4{} + f;
+  for (int b = 0; b < nb; ++b) {
+    double* col = acc + ld * std::size_t(ps[b]);
+    const double* t = T + std::size_t(na) * std::size_t(b);
+    for (const Run& r : runs) {
+      double* x = col + pf[r.first];
+      const double* s = t + r.first;
+      int k = 0;
+      for (; k + 4 <= r.len; k += 4) at4(x + k) = at4(x + k) + fv * at4(s + k);
+      for (; k < r.len; ++k) x[k] += f * s[k];
+    }
+  }
+}
+
+// B (n x m) := A^T for the m x n A, by 4 x 4 tiles.
+XAL_LIST_FORMS(void, transpose_to, (const double* A, int m, int n, double* B), (A, m, n, B)) {
+  const std::size_t lm = sz(m), ln = sz(n);
+  const int m4 = m / 4 * 4, n4 = n / 4 * 4;
+  for (int c = 0; c < n4; c += 4)
+    for (int r = 0; r < m4; r += 4) {
+      const double* a = A + sz(r) + lm * sz(c);
+      const Vec4 v0 = at4(a), v1 = at4(a + lm), v2 = at4(a + 2 * lm), v3 = at4(a + 3 * lm);
+      const Vec4 t0 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6), t1 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
+      const Vec4 t2 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6), t3 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
+      double* b = B + sz(c) + ln * sz(r);
+      at4(b) = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+      at4(b + ln) = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+      at4(b + 2 * ln) = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+      at4(b + 3 * ln) = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    }
+  for (int c = 0; c < n; ++c)
+    for (int r = c < n4 ? m4 : 0; r < m; ++r) B[sz(c) + ln * sz(r)] = A[sz(r) + lm * sz(c)];
+}
+
 // The amplitudes of the strong pairs: in core at tfuloff, or one record a
 // unique pair on the direct-access amplitude files.
 struct AmpStore {
@@ -252,44 +306,76 @@ struct AmpStore {
   Vec tmax;
   int maxdom = 0;
 
-  // the first nn values of unique pair u's record into tmax
-  void read_record(int u, std::size_t nn) {
-    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(tmax.data(), nn)) != 0)
+  // the first nn values of unique pair u's record into to (tmax)
+  void read_record(int u, std::size_t nn, double* to = nullptr) {
+    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(to ? to : tmax.data(), nn)) != 0)
       fatalerr(1, "rdpairrec", "Reading the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
   void write_record(int u) {
     if (io::write_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of(tmax.data(), tmax.size())) != 0)
       fatalerr(1, "lmwrpair", "Writing the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
+  // With the files: copies of the records that a group of pairs reads
+  // again (kept), by unique number the slot + 1 (0: none); each write goes
+  // to the copy too.
+  std::vector<int> slot;
+  std::vector<Vec> kept;
+  std::vector<int> keptu;
+  std::size_t keptwords = 0;
+  int group = 0;
+  static constexpr std::size_t kKeepWords = std::size_t(1) << 22;
+
   // pair number q, unique number u
-  // The values in place: in core, or read into the record buffer (valid
-  // until the next read).
+  // The values in place: in core, a kept copy, or read into the record
+  // buffer (valid until the next read).
   const double* view(int q, int u, int n) {
     if (core) return tful.data() + off[sz(q - 1)];
+    if (const int k = slot[sz(u - 1)]; k != 0) return kept[sz(k - 1)].data();
     read_record(u, sz(n) * sz(n));
     return tmax.data();
   }
-  Vec get(int q, int u, int n) {
+  // view(), keeping a copy of a record read while there is room.
+  const double* keep_view(int q, int u, int n) {
     const std::size_t nn = sz(n) * sz(n);
-    if (core) {
-      const double* t = tful.data() + off[sz(q - 1)];
-      return Vec(t, t + nn);
-    }
-    read_record(u, nn);
-    return Vec(tmax.begin(), tmax.begin() + std::ptrdiff_t(nn));
+    if (core || slot[sz(u - 1)] != 0 || keptwords + nn > kKeepWords) return view(q, u, n);
+    if (keptu.size() == kept.size()) kept.emplace_back();
+    Vec& c = kept[keptu.size()];
+    c.resize(nn);
+    read_record(u, nn, c.data());
+    keptu.push_back(u);
+    slot[sz(u - 1)] = int(keptu.size());
+    keptwords += nn;
+    return c.data();
+  }
+  // the kept copies dropped when the group (an orbital) changes
+  void regroup(int g) {
+    if (g == group) return;
+    group = g;
+    for (int u : keptu) slot[sz(u - 1)] = 0;
+    keptu.clear();
+    keptwords = 0;
+  }
+  Vec get(int q, int u, int n) {
+    const double* t = view(q, u, n);
+    return Vec(t, t + sz(n) * sz(n));
   }
   void add(int q, int u, const Vec& d, bool fresh) {
     if (core) {
       addvec(d.data(), tful.data() + off[sz(q - 1)], int(d.size()));
       return;
     }
-    if (!fresh) {
-      read_record(u, d.size());
-      addvec(d.data(), tmax.data(), int(d.size()));
-    } else {
+    const int k = slot[sz(u - 1)];
+    if (fresh) {
       std::copy(d.begin(), d.end(), tmax.begin());
+    } else {
+      if (k != 0)
+        std::copy(kept[sz(k - 1)].begin(), kept[sz(k - 1)].begin() + std::ptrdiff_t(d.size()), tmax.begin());
+      else
+        read_record(u, d.size());
+      addvec(d.data(), tmax.data(), int(d.size()));
     }
     write_record(u);
+    if (k != 0) std::copy(tmax.begin(), tmax.begin() + std::ptrdiff_t(d.size()), kept[sz(k - 1)].begin());
   }
 };
 
@@ -305,8 +391,14 @@ struct Iter {
   const double *ovl = nullptr, *fck = nullptr, *floc = nullptr, *sds = nullptr;
   Vec eval;
   AmpStore amps;
-  Vec x1;
-  std::vector<std::size_t> roff;  // scatter_coupled: the places of a block's rows in x1
+  // The coupled blocks' sum over the union of their functions (nu x nu),
+  // the union place (0-based) of each function (-1 outside), and the work
+  // of one block: its places, runs and signed or transposed copy.
+  Vec acc;
+  int nu = 0;
+  std::vector<int> upos, pf, ps;
+  std::vector<Run> runs;
+  Vec tw, tt;
   double tcoup = 0.0, tmult = 0.0, tres = 0.0, tupd = 0.0, torb = 0.0;
   std::vector<int> rank;      // keep-redundant mode: orbitals by strong number
   std::vector<LmpOrbs> worb;  // the weak-pair domain orbitals by orbital
@@ -423,8 +515,7 @@ struct Iter {
   static void flip(Blk& b) {
     if (!b.T.empty()) {
       Vec t(b.T.size());
-      for (int c = 0; c < b.nc; ++c)
-        for (int r = 0; r < b.nr; ++r) t[sz(c) + sz(r) * sz(b.nc)] = b.T[sz(r) + sz(c) * sz(b.nr)];
+      transpose_to(b.T.data(), b.nr, b.nc, t.data());
       b.T = std::move(t);
     }
     std::swap(b.rows, b.cols);
@@ -480,7 +571,8 @@ struct Iter {
     Vec sgn;  // empty for a computed pair
   };
   // 0: the pair takes no part; 1: a block in st; 2: a weak image.
-  int stored(int r, int s, bool withweak, bool values, Stored& st) {
+  // keep: the values through keep_view.
+  int stored(int r, int s, bool withweak, bool values, Stored& st, bool keep = false) {
     if (const int q = strong(r, s); q != 0) {
       st.f = 1.0;
       st.trans = false;
@@ -489,7 +581,7 @@ struct Iter {
       st.nr = st.nc = n;
       if (computed(q)) {
         st.rows = st.cols = list(q);
-        if (values) st.T = amps.view(q, a.pairuniq[sz(q - 1)], n);
+        if (values) st.T = keep ? amps.keep_view(q, a.pairuniq[sz(q - 1)], n) : amps.view(q, a.pairuniq[sz(q - 1)], n);
         return 1;
       }
       const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
@@ -499,7 +591,7 @@ struct Iter {
       if (values) {
         const int t1 = a.orbimg[sz(orbi(u) - 1) + sz(a.ncorr) * sz(op - 1)];
         const int t2 = a.orbimg[sz(orbj(u) - 1) + sz(a.ncorr) * sz(op - 1)];
-        st.T = amps.view(u, a.pairuniq[sz(u - 1)], n);
+        st.T = keep ? amps.keep_view(u, a.pairuniq[sz(u - 1)], n) : amps.view(u, a.pairuniq[sz(u - 1)], n);
         st.trans = !diag(q) && std::abs(t1) != orbi(q);
         if (t1 * t2 < 0) st.f = -1.0;
         st.sgn.resize(sz(n));
@@ -520,8 +612,8 @@ struct Iter {
     return 1;
   }
 
-  // The union of the functions of the blocks loops first..last take, x1
-  // cleared on it.
+  // The union of the functions of the blocks loops first..last take, its
+  // places in upos and the sum acc cleared on it.
   std::vector<std::int16_t> loop_union(int i, int j, int first, int last, bool withweak) {
     std::vector<std::int16_t> mark(nb(), 0), uni;
     Blk b;
@@ -540,46 +632,61 @@ struct Iter {
     }
     for (int m = 1; m <= a.nbas; ++m)
       if (mark[sz(m - 1)] != 0) uni.push_back(std::int16_t(m));
-    for (std::int16_t c : uni)
-      for (std::int16_t r : uni) x1[sz(r - 1) + nb() * sz(c - 1)] = 0.0;
+    nu = int(uni.size());
+    for (int x = 0; x < nu; ++x) upos[sz(uni[sz(x)] - 1)] = x;
+    acc.assign(sz(nu) * sz(nu), 0.0);
     return uni;
   }
-  void scatter(const Blk& b) {
-    for (int c = 0; c < b.nc; ++c)
-      for (int r = 0; r < b.nr; ++r)
-        x1[sz(b.rows[sz(r)] - 1) + nb() * sz(b.cols[sz(c)] - 1)] += b.T[sz(r) + sz(c) * sz(b.nr)];
+  void clear_union(List uni) {
+    for (std::int16_t f : uni) upos[sz(f - 1)] = -1;
   }
-  // x1 += c T(rs) (rows on r) as coupled() then scatter() add it, a
-  // computed pair's block read in place; false when the pair takes no part.
-  bool scatter_coupled(int r, int s, double c, bool withweak, Blk& b) {
+  // acc(row, col) += f T(z, y) over the functions rows (z) and cols (y) of
+  // the nr x nc block T, or acc(col, row) when trans; sgn (when not empty)
+  // the sign of each function, times both.
+  void add_block(const double* T, List rows, int nr, List cols, int nc, double f, bool trans,
+                 std::span<const double> sgn) {
+    const double* src = T;
+    if (!sgn.empty()) {
+      // the signs are exact, so the copy's product is the scalar one
+      tw.resize(sz(nr) * sz(nc));
+      for (int y = 0; y < nc; ++y)
+        for (int z = 0; z < nr; ++z) tw[sz(z) + sz(y) * sz(nr)] = sgn[sz(y)] * sgn[sz(z)] * T[sz(z) + sz(y) * sz(nr)];
+      src = tw.data();
+    }
+    if (trans) {
+      tt.resize(sz(nr) * sz(nc));
+      transpose_to(src, nr, nc, tt.data());
+      src = tt.data();
+    }
+    const List fast = trans ? cols : rows, slow = trans ? rows : cols;
+    const int na = trans ? nc : nr, nbk = trans ? nr : nc;
+    pf.resize(sz(na));
+    ps.resize(sz(nbk));
+    for (int x = 0; x < na; ++x) pf[sz(x)] = upos[sz(fast[sz(x)] - 1)];
+    for (int x = 0; x < nbk; ++x) ps[sz(x)] = upos[sz(slow[sz(x)] - 1)];
+    runs.clear();
+    for (int x = 0; x < na; ++x)
+      if (x > 0 && pf[sz(x)] == pf[sz(x - 1)] + 1)
+        ++runs.back().len;
+      else
+        runs.push_back({x, 1});
+    add_runs(acc.data(), sz(nu), src, na, nbk, pf.data(), ps.data(), runs, f);
+  }
+  void scatter(const Blk& b) { add_block(b.T.data(), b.rows, b.nr, b.cols, b.nc, 1.0, false, {}); }
+  // acc += c T(rs) (rows on r) as coupled() then scatter() add it, a
+  // computed pair's block read in place (kept when keep); false when the
+  // pair takes no part.
+  bool scatter_coupled(int r, int s, double c, bool withweak, Blk& b, bool keep) {
     Stored st;
-    const int kind = stored(r, s, withweak, true, st);
+    const int kind = stored(r, s, withweak, true, st, keep);
     if (kind == 0) return false;
     if (kind == 2) {
       coupled(r, s, c, withweak, true, b);
       scatter(b);
       return true;
     }
-    const double f = st.f * c;
-    const std::size_t n = nb();
-    // a transposed block has its rows on the columns' functions; the
-    // places in x1 of its rows and columns (0-based) first
-    const bool tr = st.trans != (r < s);
-    const std::size_t rstep = tr ? n : 1, cstep = tr ? 1 : n;
-    roff.resize(sz(st.nr));
-    for (int z = 0; z < st.nr; ++z) roff[sz(z)] = rstep * std::size_t(st.rows[sz(z)] - 1);
-    const std::size_t* ro = roff.data();
-    for (int y = 0; y < st.nc; ++y) {
-      double* x = x1.data() + cstep * std::size_t(st.cols[sz(y)] - 1);
-      const double* t = st.T + sz(y) * sz(st.nr);
-      if (st.sgn.empty()) {
-        for (int z = 0; z < st.nr; ++z) x[ro[z]] += f * t[z];
-      } else {
-        const double sy = st.sgn[sz(y)];
-        const double* sg = st.sgn.data();
-        for (int z = 0; z < st.nr; ++z) x[ro[z]] += f * (sy * sg[z] * t[z]);
-      }
-    }
+    // a transposed block has its rows on the columns' functions
+    add_block(st.T, st.rows, st.nr, st.cols, st.nc, st.f * c, st.trans != (r < s), st.sgn);
     return true;
   }
 
@@ -597,16 +704,16 @@ struct Iter {
       return;
     }
     // both sums over one union, projected once
+    // the second sum's blocks T(i, k) are the next pairs' (i, j') too
     const std::vector<std::int16_t> uni = loop_union(i, j, 1, loops, a.doweak);
+    if (loops == 2) amps.regroup(i);
     for (int loop = 1; loop <= loops; ++loop)
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
-        scatter_coupled(r, s, loop == 1 ? -F(i, k) : -F(k, j), a.doweak, b);
+        scatter_coupled(r, s, loop == 1 ? -F(i, k) : -F(k, j), a.doweak, b, loop == 2);
       }
-    if (!uni.empty()) {
-      const int nu = int(uni.size());
-      project(R, D, nd, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, uni, nu, i == j);
-    }
+    if (nu > 0) project(R, D, nd, D, nd, acc, uni, nu, uni, nu, i == j);
+    clear_union(uni);
   }
 
   // R(ij) = K + F T S + S T F - sum_k S (F_ik T_kj + F_kj T_ik) S over the
@@ -650,13 +757,13 @@ struct Iter {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
         const double c = loop == 1 ? -F(i, k) : -F(k, j);
         if (i == j && stored(r, s, false, false, st0) != 0) fatalerr(96, "tcouplw", "error", 0, 0);
-        scatter_coupled(r, s, c, false, b);
+        if (loop == 2) amps.regroup(i);
+        scatter_coupled(r, s, c, false, b, loop == 2);
       }
-      if (uni.empty()) continue;
-      const int nu = int(uni.size());
-      Vec X = block(x1.data(), a.nbas, uni, nu, uni, nu);
-      lmaddtr(X.data(), nu);
-      project(R, Di, ni, Dj, nj, X, uni, nu, uni, nu, false);
+      clear_union(uni);
+      if (nu == 0) continue;
+      lmaddtr(acc.data(), nu);
+      project(R, Di, ni, Dj, nj, acc, uni, nu, uni, nu, false);
     }
   }
 
@@ -807,6 +914,7 @@ void Mp2Iter::open_amplitudes() {
     st.rec[sz(u - 1)] = (u - 1) % p + 1;
   }
   st.tmax.assign(sz(maxdom) * sz(maxdom), 0.0);
+  st.slot.assign(sz(a.munik), 0);
 }
 
 // The offsets of the strong and weak blocks, the weak pairs' domain
@@ -856,7 +964,7 @@ void Mp2Iter::read_energies() {
   std::vector<double> e(sz(std::max(nocc, int(nr[0]))));
   REA(e.data(), int(e.size()), 4, "eloc_rhf");
   std::copy_n(e.begin(), nocc, eval.begin());
-  x1.assign(sz(a.nbas) * sz(a.nbas), 0.0);
+  upos.assign(sz(a.nbas), -1);
   double s = 0.0;
   for (std::int16_t d : a.domsiz) s += d;
   for (std::int16_t d : a.ndsiz) s += d;
@@ -874,6 +982,14 @@ void Mp2Iter::first_order() {
   int dropped = 0;
   rank.assign(sz(a.nstrong), 0);
   const double torb0 = cpusecs();
+  // a domain that recurs takes the orbitals of its first pair: the uses
+  // left of each recurring list, and the orbitals while some are left
+  using Key = std::vector<std::int16_t>;
+  const auto key = [&](int q) { return Key(list(q).begin(), list(q).begin() + size(q)); };
+  std::map<Key, int> uses;
+  for (const int q : order) ++uses[key(q)];
+  std::erase_if(uses, [](const auto& u) { return u.second < 2; });
+  std::map<Key, LmpOrbs> again;
   for (std::size_t x = 0; x < order.size(); ++x) {
     const int q = order[x], n = size(q);
     const int f = next_file(n);
@@ -889,12 +1005,22 @@ void Mp2Iter::first_order() {
       S = smaq.data();
     }
     LmpOrbs o;
-    int ou = orb.u0 + f;
-    if (a.redremoved) {
-      o = lmdomorb(S, fck, a.nbas, list(q), n, what);
+    const int ou = a.redremoved ? orb.u0 + f : orb.u0 + nfiles;
+    const Key kq = uses.empty() ? Key() : key(q);
+    const auto u = uses.find(kq);
+    if (const auto g = again.find(kq); g != again.end()) {
+      o = g->second;
+      if (a.redremoved)
+        lmsmwarn(o.smin);
+      else
+        dropped += o.n - o.m;
+      if (--u->second == 0) again.erase(g);
     } else {
-      o = lmdomorbr(ovl, fck, a.nbas, list(q), n, dropped);
-      ou = orb.u0 + nfiles;
+      o = a.redremoved ? lmdomorb(S, fck, a.nbas, list(q), n, what) : lmdomorbr(ovl, fck, a.nbas, list(q), n, dropped);
+      if (u != uses.end()) {
+        again.emplace(kq, o);
+        --u->second;
+      }
     }
     rank[sz(q - 1)] = o.m;
     lmwrrec(o.c.data(), n * o.m, ou);

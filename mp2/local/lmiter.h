@@ -17,14 +17,18 @@ namespace xal {
 
 // Orbitals of a domain: n x m (column k the k-th orbital over the domain
 // functions), m energies ascending.
+// smin: the domain overlap's lowest eigenvalue (lmdomorb).
 struct LmpOrbs {
   int n = 0, m = 0;
   std::vector<double> c, eps;
+  double smin = 1.0;
 };
 
-// X = S^(-1/2) of the n x n overlap S (square). An eigenvalue below 1e-7
-// prints the warning; one not above zero stops naming `what`.
-void lmsmhalf(const double* S, double* X, int n, const std::string& what);
+// X = S^(-1/2) of the n x n overlap S (square); returns the lowest
+// eigenvalue. One below 1e-7 prints the warning (lmsmwarn); one not above
+// zero stops naming `what`.
+double lmsmhalf(const double* S, double* X, int n, const std::string& what);
+void lmsmwarn(double smin);
 
 // Symmetric orthogonalisation of the domain (list(1..n)) of the ld x ld
 // overlap S and Fock matrix F, then the eigenvectors of X F X.

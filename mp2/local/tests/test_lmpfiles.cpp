@@ -7,8 +7,9 @@
 //      past the files opened
 //  LmpFiles.Records     lmwrrec/lmrdrec round trips bit for bit, empty
 //      records, the files of lmp_append
-//  LmpFiles.Submatrix   lmsubmat with repeated indices and rectangular
-//      lists; m or n zero leave the target; lmdcopy
+//  LmpFiles.Submatrix   lmsubmat with repeated indices, runs of
+//      consecutive rows and rectangular lists; m or n zero leave the
+//      target; lmdcopy
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,6 +127,11 @@ TEST_F(LmpFiles, Submatrix) {
   const std::vector<std::int16_t> rows = {3, 1, 3}, cols = {2, 2};
   xal::lmsubmat(s.data(), t.data(), 4, 3, 2, rows, cols);
   EXPECT_EQ(t, (std::vector<double>{32, 12, 32, 32, 12, 32}));
+  // runs of consecutive rows, a run at either end and one across a repeat
+  const std::vector<std::int16_t> runrows = {1, 2, 3, 3, 1, 2}, runcols = {3, 1};
+  std::vector<double> v(12, 0.0);
+  xal::lmsubmat(s.data(), v.data(), 4, 6, 2, runrows, runcols);
+  EXPECT_EQ(v, (std::vector<double>{13, 23, 33, 33, 13, 23, 11, 21, 31, 31, 11, 21}));
   std::vector<double> u(6, 5.0);
   xal::lmsubmat(s.data(), u.data(), 4, 0, 2, rows, cols);
   xal::lmsubmat(s.data(), u.data(), 4, 3, 0, rows, cols);

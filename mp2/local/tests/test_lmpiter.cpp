@@ -157,6 +157,10 @@ TEST_F(LmpOrbitals, NearSingularDomains) {
     const xal::LmpOrbs a = xal::lmdomorb(S.data(), F.data(), n, list, n, "test");
     EXPECT_EQ(a.m, n);
     expect_pseudocanonical(a, S, F, "lmdomorb");
+    // the lowest overlap eigenvalue kept with the orbitals (a recurring
+    // domain prints its warning again from it)
+    EXPECT_NEAR(a.smin, c.low, 1e-12 * c.low);
+    EXPECT_EQ(a.smin < 1e-7, c.warns);
     int dropped = 0;
     const xal::LmpOrbs b = xal::lmdomorbr(S.data(), F.data(), n, list, n, dropped);
     EXPECT_EQ(dropped, c.dropped);
