@@ -11,9 +11,9 @@ left beside the deck (MO files, gradients, ...) into DIR/<deck>/. `diff`
 compares two such folders file by file and prints every difference; its
 exit status is 0 when the runs are identical. Masked: dates, clock times,
 the host and folder names, the decimals of every line that reports CPU or
-elapsed time (the iteration lines' last two columns included), and the
-driver's step-timing block (printed only for a step longer than 0.03
-minutes).
+elapsed time (the iteration lines' last two columns included, and the
+local MP2's step times), the driver's step-timing block (printed only for a
+step longer than 0.03 minutes) and the random part of scratch file names.
 
 The decks cover both SCF drivers (Hartree-Fock and Kohn-Sham, closed and
 open shell), their card options, stored integrals, the field, the penalty,
@@ -184,11 +184,17 @@ MASKS = [
 ]
 TIME_WORDS = re.compile(r"(?i)cpu|elapsed|time|timing|min\b|1-el=|2-el=|diis=|misc=|ftc=|cosmo=")
 ITER_LINE = re.compile(r"^( *\d+ +-?\d+\.\d{9} +\S+ \S+ *\S+ \S+)( +\d+\.\d\d){2}( [DP])$")
+# the local MP2's step times, and the count-and-time line after "Diagonal pairs:"
+LMP2_TIMES = re.compile(r"^ (symmetry setup|sorting|Plist:|SYM2|mktab|Projection:|weak startup) ")
+TIME_NUMBER = re.compile(r"\d+\.\d+(E[-+]?\d+)?")
+SCRATCH_ID = re.compile(r"-[0-9a-f]{16}\.")
 
 
 def mask(text, run_dir, exe):
     out = []
+    after_diagonal = False
     for line in text.splitlines():
+        timed, after_diagonal = after_diagonal, line == " Diagonal pairs:"
         for rx, rep in MASKS:
             line = rx.sub(rep, line)
         line = line.replace(run_dir, "<RUN>").replace(exe, "<EXE>")
@@ -196,8 +202,8 @@ def mask(text, run_dir, exe):
         m = ITER_LINE.match(line)
         if m:
             line = m.group(1) + " <T> <T>" + m.group(3)
-        elif TIME_WORDS.search(line):
-            line = re.sub(r"\d+\.\d+", "<T>", line)
+        elif timed or TIME_WORDS.search(line) or LMP2_TIMES.match(line):
+            line = TIME_NUMBER.sub("<T>", line)
         out.append(line)
     # The driver's step-timing block appears only for steps longer than
     # 0.03 minutes: a matter of the machine's load, dropped whole.
@@ -255,7 +261,7 @@ def run_one(exe, name, spec, out_root):
             shutil.copy(p, os.path.join(dest, "file." + f))
     left = sorted(os.listdir(os.path.join(run_dir, "scratch")))
     with open(os.path.join(dest, "scratch_left"), "w") as f:
-        f.write("\n".join(left) + "\n")
+        f.write("\n".join(SCRATCH_ID.sub("-<ID>.", n) for n in left) + "\n")
     shutil.rmtree(run_dir)
 
 
