@@ -753,11 +753,11 @@ struct Iter {
     Stored st0;
     for (int loop = 1; loop <= 2; ++loop) {
       const std::vector<std::int16_t> uni = loop_union(i, j, loop, loop, false);
+      if (loop == 2) amps.regroup(i);
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
         const double c = loop == 1 ? -F(i, k) : -F(k, j);
         if (i == j && stored(r, s, false, false, st0) != 0) fatalerr(96, "tcouplw", "error", 0, 0);
-        if (loop == 2) amps.regroup(i);
         scatter_coupled(r, s, c, false, b, loop == 2);
       }
       clear_union(uni);
