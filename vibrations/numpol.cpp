@@ -54,6 +54,7 @@ void field_of(int c, int axes[2], int& naxes, double& sign) {
 
 // "field +X" (or "field +X +Y") of the pass whose results counter c stores.
 std::string field_name(int c) {
+  if (c == 0) return "base field";
   int axes[2], na = 0;
   double sign = 1.0;
   field_of(c, axes, na, sign);
@@ -237,6 +238,12 @@ void PolFieldStep(PolFieldData& d, bool& finished) {
     const int c = d.counter;
     if (c == 0) {
       GetFIELD(d.B);
+      if (d.rebase) {
+        d.rebase = false;
+        for (int k = 0; k < 3; ++k) d.A[k] = d.B[k];
+        SetFIELD(d.A);
+        return;
+      }
       if (d.pold)
         for (std::size_t q = 0; q < n; ++q) d.G0[q] = d.grad[q];
     } else if (c <= 12) {
@@ -401,7 +408,10 @@ void PolNumPass(PolPass& p, bool& finished) {
   d.F = F;
   d.dipd = type > 0;
   d.pold = type == 2;
-  d.symok = symthr > 0.0;
+  // The solvent's cavity is not quite symmetric: a field's negative is not
+  // the image of its positive, so every field is run.
+  const bool cosmo = ivalexf(key::cosmo) && getivalf(key::cosmo) != 0;
+  d.symok = symthr > 0.0 && !cosmo;
   if (iprint > 0) {
     io::write_line(iout, "");
     io::write_line(iout, " CALCULATING POLARIZABILITY BY CENTRAL DIFFERENCE ON DIPOLE MOMENT IN FIELD");
@@ -416,7 +426,7 @@ void PolNumPass(PolPass& p, bool& finished) {
     pol_records(cr, p);
     cr.done();
     ckpt_close(kCkpt);
-    if (d.counter < 1 || d.counter > 12 || p.sym.ntrans < 1 || p.sym.ntrans > kMaxOps)
+    if (d.counter < 0 || d.counter > 12 || p.sym.ntrans < 1 || p.sym.ntrans > kMaxOps)
       cr.refuse("holds counters outside this loop");
     for (std::size_t a = 0; a < coord_symbols.size(); ++a)
       if (p.symbols[a] != coord_symbols[a])
@@ -433,6 +443,11 @@ void PolNumPass(PolPass& p, bool& finished) {
     std::fill(p.Dder.begin(), p.Dder.end(), 0.0);
     std::fill(p.Pder.begin(), p.Pder.end(), 0.0);
     d.counter = 0;
+    // With symmetry the SCF before the loop keeps the density symmetric,
+    // the field passes (without symmetry) follow the solvent's cavity,
+    // which is not quite symmetric: the zero-field forces of the double
+    // differences then come from a pass like theirs.
+    d.rebase = cosmo && d.pold && symthr > 0.0 && p.sym.ntrans > 1;
   }
   // Each field pass leaves no dipole for its cards to compute: one must be
   // there on the next pass.
@@ -442,7 +457,7 @@ void PolNumPass(PolPass& p, bool& finished) {
                  ": the cards between nump and jump computed none (an scf card is missing)");
   if (d.pold || (d.dipd && d.counter > 0)) {
     need_loop_grad(kModule, 4,
-                   d.counter == 0 ? "the cards before nump (its derivatives need the forces without a field)"
+                   d.counter == 0 && !later ? "the cards before nump (its derivatives need the forces without a field)"
                                   : "the cards between nump and jump");
     RdGRAD(nat, p.grad.data(), "save");
     for (double& v : p.grad) v = -v;

@@ -30,6 +30,7 @@ struct PolFieldData {
   int nat = 0, ntrans = 1, iprint = 0;
   double F = 0.005;
   bool symok = false, dipd = false, pold = false;
+  bool rebase = false;  // run the base field once more before +X (see PolNumPass)
   std::span<const std::string> symbols;
   double* dipole = nullptr;     // current dipole (3), may be mapped
   double* Dtab = nullptr;       // 6 dipoles (18)

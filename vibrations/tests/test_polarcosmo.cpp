@@ -1,10 +1,17 @@
 // The "pola" card after a COSMO SCF (water 6-31G*): the field CPHF takes
 // the solvent's response to the first-order densities.
-//   PolarCosmo.AgainstFiniteFields  the analytic tensor, with symmetry
-//       and without, against that of the "nump" loop without symmetry
-//       (finite fields of 0.001 au, each SCF with the solvent) within 1e-4
-//       (measured 5.2e-5 on yy); the solvent's part is far above the
-//       tolerance (the gas-phase tensor differs by 0.49 on yy)
+//   PolarCosmo.AgainstFiniteFields  the analytic tensor against that of
+//       the "nump" loop (finite fields of 0.001 au, each SCF with the
+//       solvent), with symmetry and without, within 1e-4 (measured 5.2e-5
+//       on yy); the solvent's part is far above the tolerance (the
+//       gas-phase tensor differs by 0.49 on yy). With symmetry the loop
+//       runs every field: the cavity is not quite symmetric, and a field's
+//       negative taken from its image was 5e-3 off on xx
+//   PolarCosmo.LoopDerivativesWithSymmetry  "nump dipd pold": the dipole
+//       and polarizability derivatives with symmetry against those
+//       without within 5e-3 (the cavity's asymmetry gives 2.6e-3); the
+//       zero-field forces taken from the symmetric SCF before the loop
+//       put 0.09 on a polarizability derivative
 //   PolarCosmo.Refusals  a cosm card after the SCF, and cosm off after a
 //       COSMO SCF: status 1 before the solver
 #include <gtest/gtest.h>
@@ -47,6 +54,23 @@ class PolarCosmo : public drvtest::DriverRun {
     for (double& x : a) is >> x;
     return a;
   }
+
+  // The 3 nat rows of ncols numbers after the line holding header.
+  static std::vector<double> table(const std::string& o, const std::string& header, int nat, int ncols) {
+    std::vector<double> v;
+    auto p = o.find(header);
+    if (p == std::string::npos) return v;
+    p = o.find('\n', o.find('\n', o.find('\n', p) + 1) + 1);  // past the header, blank and column lines
+    std::istringstream is(o.substr(p + 1));
+    std::string line;
+    for (int r = 0; r < 3 * nat && std::getline(is, line); ++r) {
+      std::istringstream ls(line);
+      std::vector<std::string> w;
+      for (std::string t; ls >> t;) w.push_back(t);
+      for (std::size_t k = w.size() - std::size_t(ncols); k < w.size(); ++k) v.push_back(std::stod(w[k]));
+    }
+    return v;
+  }
 };
 
 TEST_F(PolarCosmo, AgainstFiniteFields) {
@@ -54,14 +78,12 @@ TEST_F(PolarCosmo, AgainstFiniteFields) {
   const std::string cosm = "cosm ampr=0\n";
   const std::string pola = "scf thre=10\npola thre=8 thr2=(12,10)\n";
   const std::vector<double> gas = tensor(vibfix::deck(kWater, pola, "geom=xal bohr", "6-31g*"));
-  // The loop without symmetry: with it, "nump" takes a field's negative
-  // from its image, which the cavity (not quite symmetric) does not give.
-  const std::vector<double> fields = tensor(vibfix::deck(
-      kWater, cosm + "scf thre=10\nnump fiel=0.001\nscf thre=10\njump\n", "geom=xal bohr symm=0", "6-31g*"));
   for (const bool sym : {true, false}) {
     SCOPED_TRACE(sym ? "symmetry" : "no symmetry");
-    const std::vector<double> a =
-        tensor(vibfix::deck(kWater, cosm + pola, sym ? "geom=xal bohr" : "geom=xal bohr symm=0", "6-31g*"));
+    const char* geom = sym ? "geom=xal bohr" : "geom=xal bohr symm=0";
+    const std::vector<double> fields =
+        tensor(vibfix::deck(kWater, cosm + "scf thre=10\nnump fiel=0.001\nscf thre=10\njump\n", geom, "6-31g*"));
+    const std::vector<double> a = tensor(vibfix::deck(kWater, cosm + pola, geom, "6-31g*"));
     double solvent = 0.0;
     for (int k = 0; k < 6; ++k) {
       // With C2v the tensor is averaged over the group: xy, xz and yz are
@@ -75,6 +97,26 @@ TEST_F(PolarCosmo, AgainstFiniteFields) {
     }
     EXPECT_GT(solvent, 0.1);
   }
+}
+
+TEST_F(PolarCosmo, LoopDerivativesWithSymmetry) {
+  vibfix::OneBlasThread one_thread;
+  const std::string cards = "cosm ampr=0\nscf thre=10\nforc\nnump dipd pold\nscf thre=10\nforc\njump\n";
+  std::vector<double> dip[2], pol[2];
+  for (const int sym : {0, 1}) {
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    ::testing::internal::CaptureStderr();
+    const auto t = run(vibfix::deck(kWater, cards, sym ? "geom=xal bohr" : "geom=xal bohr symm=0", "6-31g*"));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(t.status, 0) << out();
+    dip[sym] = table(out(), "<== DIPOLE MOMENT DERIVATIVES", 3, 3);
+    pol[sym] = table(out(), "<== POLARIZABILITY DERIVATIVES", 3, 6);
+    ASSERT_EQ(dip[sym].size(), 27u) << out();
+    ASSERT_EQ(pol[sym].size(), 54u) << out();
+  }
+  for (std::size_t k = 0; k < 27; ++k) EXPECT_NEAR(dip[1][k], dip[0][k], 5e-3) << "dipole derivative " << k;
+  for (std::size_t k = 0; k < 54; ++k) EXPECT_NEAR(pol[1][k], pol[0][k], 5e-3) << "polarizability derivative " << k;
 }
 
 TEST_F(PolarCosmo, Refusals) {
