@@ -13,16 +13,14 @@
 #include <vector>
 
 #include "builder/gui/bwindow.h"
+#include "builder/gui/tests/guifix.h"
 #include "viewer/core/config.h"
 #include "viewer/core/launch.h"
 #include "viewer/gui/scriptrun.h"
 
 namespace orvane::testfix {
 
-inline void pump() {
-  for (int i = 0; i < 50; ++i)
-    while (gtk_events_pending()) gtk_main_iteration();
-}
+using guifix::pump;
 
 class BuilderWindowFixture : public ::testing::Test {
  protected:
