@@ -67,10 +67,11 @@ void gather_square(int ncf, int mu, int lambda, int i1, int k1, int k2, const do
                    std::span<const int> list1, std::span<const int> list2) {
   const std::size_t n = std::size_t(ncf), nk = std::size_t(k2 - k1 + 1);
   const double* x = X + n * n * ((std::size_t(lambda - k1)) + nk * std::size_t(mu - i1));
-  for (std::size_t g = 0; g < list2.size(); ++g) {
-    const double* xa = x + std::size_t(list2[g] - 1);
-    double* col = B + n * g;
-    for (std::size_t h = 0; h < list1.size(); ++h) col[h] = xa[n * std::size_t(list1[h] - 1)];
+  // Column by column of X (read in order), each into a row of B.
+  const std::size_t n1 = list1.size(), n2 = list2.size();
+  for (std::size_t h = 0; h < n1; ++h) {
+    const double* xc = x + n * std::size_t(list1[h] - 1);
+    for (std::size_t g = 0; g < n2; ++g) B[h + n * g] = xc[list2[g] - 1];
   }
 }
 
