@@ -185,9 +185,12 @@ MASKS = [
 TIME_WORDS = re.compile(r"(?i)cpu|elapsed|time|timing|min\b|1-el=|2-el=|diis=|misc=|ftc=|cosmo=")
 ITER_LINE = re.compile(r"^( *\d+ +-?\d+\.\d{9} +\S+ \S+ *\S+ \S+)( +\d+\.\d\d){2}( [DP])$")
 # the local MP2's step times, and the count-and-time line after "Diagonal pairs:"
-LMP2_TIMES = re.compile(r"^ (symmetry setup|sorting|Plist:|SYM2|mktab|Projection:|weak startup) ")
+LMP2_TIMES = re.compile(r"^ (symmetry setup|sorting|Plist:|SYM2|mktab|Projection:|weak startup|"
+                        r"matrix multiplications) ")
 TIME_NUMBER = re.compile(r"\d+\.\d+(E[-+]?\d+)?")
 SCRATCH_ID = re.compile(r"-[0-9a-f]{16}\.")
+# a run's own scratch folder (mkdtemp's six characters)
+RUN_FOLDER = re.compile(r"(xal_run_[^/ ]*\.)[A-Za-z0-9]{6}/")
 
 
 def mask(text, run_dir, exe):
@@ -198,6 +201,7 @@ def mask(text, run_dir, exe):
         for rx, rep in MASKS:
             line = rx.sub(rep, line)
         line = line.replace(run_dir, "<RUN>").replace(exe, "<EXE>")
+        line = RUN_FOLDER.sub(r"\1<ID>/", SCRATCH_ID.sub("-<ID>.", line))
         line = line.replace(os.uname().nodename, "<HOST>")
         m = ITER_LINE.match(line)
         if m:
