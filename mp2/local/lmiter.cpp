@@ -39,7 +39,10 @@ void mm(bool ta, bool tb, int m, int n, int k, double alpha, const double* A, in
   if (m <= 0 || n <= 0) return;
   if (k <= 0) {
     for (int c = 0; c < n; ++c)
-      for (int r = 0; r < m; ++r) C[sz(r) + sz(c) * sz(ldc)] *= beta;
+      for (int r = 0; r < m; ++r) {
+        double& x = C[sz(r) + sz(c) * sz(ldc)];
+        x = beta == 0.0 ? 0.0 : beta * x;
+      }
     return;
   }
   cblas_dgemm(CblasColMajor, ta ? CblasTrans : CblasNoTrans, tb ? CblasTrans : CblasNoTrans, m, n, k, alpha, A, lda,
@@ -52,7 +55,20 @@ Vec block(const double* A, int ld, List rows, int m, List cols, int n) {
   return b;
 }
 
-void transpose(Vec& A, int n) {
+// Work of at least n values in v (its values left as they are).
+double* room(Vec& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
+// block() into the work w.
+const double* block_in(Vec& w, const double* A, int ld, List rows, int m, List cols, int n) {
+  double* b = room(w, sz(m) * sz(n));
+  lmsubmat(A, b, ld, m, n, rows, cols);
+  return b;
+}
+
+void transpose(double* A, int n) {
   for (int c = 0; c < n; ++c)
     for (int r = 0; r < c; ++r) std::swap(A[sz(r) + sz(c) * sz(n)], A[sz(c) + sz(r) * sz(n)]);
 }
@@ -275,6 +291,57 @@ XAL_LIST_FORMS(void, add_runs,
   }
 }
 
+// add_runs over the transpose of the nb x na block S (leading dimension
+// nb): acc(pf[a] + ld ps[b]) += f S(b, a), four columns b at a time, each
+// 4 x 4 tile of S transposed in registers; the same product and sum for
+// each element as add_runs over a transposed copy.
+XAL_LIST_FORMS(void, add_runs_tr,
+               (double* acc, std::size_t ld, const double* S, int na, int nb, const int* pf, const int* ps,
+                std::span<const Run> runs, double f),
+               (acc, ld, S, na, nb, pf, ps, runs, f)) {
+  const Vec4 fv = Vec4{} + f;
+  const std::size_t ls = sz(nb);
+  int b = 0;
+  for (; b + 4 <= nb; b += 4) {
+    double* c0 = acc + ld * std::size_t(ps[b]);
+    double* c1 = acc + ld * std::size_t(ps[b + 1]);
+    double* c2 = acc + ld * std::size_t(ps[b + 2]);
+    double* c3 = acc + ld * std::size_t(ps[b + 3]);
+    for (const Run& r : runs) {
+      const std::size_t p = std::size_t(pf[r.first]);
+      const double* s = S + std::size_t(b) + ls * std::size_t(r.first);
+      int k = 0;
+      for (; k + 4 <= r.len; k += 4) {
+        const double* t = s + ls * std::size_t(k);
+        const Vec4 v0 = at4(t), v1 = at4(t + ls), v2 = at4(t + 2 * ls), v3 = at4(t + 3 * ls);
+        const Vec4 t0 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6), t1 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
+        const Vec4 t2 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6), t3 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
+        const std::size_t x = p + std::size_t(k);
+        at4(c0 + x) = at4(c0 + x) + fv * __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        at4(c1 + x) = at4(c1 + x) + fv * __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        at4(c2 + x) = at4(c2 + x) + fv * __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        at4(c3 + x) = at4(c3 + x) + fv * __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+      }
+      for (; k < r.len; ++k) {
+        const double* t = s + ls * std::size_t(k);
+        const std::size_t x = p + std::size_t(k);
+        c0[x] += f * t[0];
+        c1[x] += f * t[1];
+        c2[x] += f * t[2];
+        c3[x] += f * t[3];
+      }
+    }
+  }
+  for (; b < nb; ++b) {
+    double* col = acc + ld * std::size_t(ps[b]);
+    for (const Run& r : runs) {
+      double* x = col + pf[r.first];
+      const double* s = S + std::size_t(b) + ls * std::size_t(r.first);
+      for (int k = 0; k < r.len; ++k) x[k] += f * s[ls * std::size_t(k)];
+    }
+  }
+}
+
 // B (n x m) := A^T for the m x n A, by 4 x 4 tiles.
 XAL_LIST_FORMS(void, transpose_to, (const double* A, int m, int n, double* B), (A, m, n, B)) {
   const std::size_t lm = sz(m), ln = sz(n);
@@ -393,12 +460,13 @@ struct Iter {
   AmpStore amps;
   // The coupled blocks' sum over the union of their functions (nu x nu),
   // the union place (0-based) of each function (-1 outside), and the work
-  // of one block: its places, runs and signed or transposed copy.
+  // of one block: its places, runs and signed copy.
   Vec acc;
   int nu = 0;
   std::vector<int> upos, pf, ps;
   std::vector<Run> runs;
-  Vec tw, tt;
+  Vec tw;
+  Vec wsr, wsc, woxm, wfcs, wfd, wsd, wft;  // work of project() and lmresid()
   double tcoup = 0.0, tmult = 0.0, tres = 0.0, tupd = 0.0, torb = 0.0;
   std::vector<int> rank;      // keep-redundant mode: orbitals by strong number
   std::vector<LmpOrbs> worb;  // the weak-pair domain orbitals by orbital
@@ -545,15 +613,17 @@ struct Iter {
   void project(Vec& R, List Di, int m, List Dj, int n, const Vec& X, List rows, int nr, List cols, int nc,
                bool both) {
     const double t0 = cpusecs();
-    const Vec Sr = block(ovl, a.nbas, Di, m, rows, nr), Sc = block(ovl, a.nbas, cols, nc, Dj, n);
-    Vec oxm(sz(m) * sz(nc)), FCS(sz(m) * sz(n));
-    mm(false, false, m, nc, nr, 1.0, Sr.data(), m, X.data(), nr, 0.0, oxm.data(), m);
-    mm(false, false, m, n, nc, 1.0, oxm.data(), m, Sc.data(), nc, 0.0, FCS.data(), m);
+    const double* Sr = block_in(wsr, ovl, a.nbas, Di, m, rows, nr);
+    const double* Sc = block_in(wsc, ovl, a.nbas, cols, nc, Dj, n);
+    double* oxm = room(woxm, sz(m) * sz(nc));
+    double* FCS = room(wfcs, sz(m) * sz(n));
+    mm(false, false, m, nc, nr, 1.0, Sr, m, X.data(), nr, 0.0, oxm, m);
+    mm(false, false, m, n, nc, 1.0, oxm, m, Sc, nc, 0.0, FCS, m);
     tmult += cpusecs() - t0;
-    addvec(FCS.data(), R.data(), m * n);
+    addvec(FCS, R.data(), m * n);
     if (both) {
       transpose(FCS, m);
-      addvec(FCS.data(), R.data(), m * n);
+      addvec(FCS, R.data(), m * n);
     }
   }
 
@@ -653,11 +723,6 @@ struct Iter {
         for (int z = 0; z < nr; ++z) tw[sz(z) + sz(y) * sz(nr)] = sgn[sz(y)] * sgn[sz(z)] * T[sz(z) + sz(y) * sz(nr)];
       src = tw.data();
     }
-    if (trans) {
-      tt.resize(sz(nr) * sz(nc));
-      transpose_to(src, nr, nc, tt.data());
-      src = tt.data();
-    }
     const List fast = trans ? cols : rows, slow = trans ? rows : cols;
     const int na = trans ? nc : nr, nbk = trans ? nr : nc;
     pf.resize(sz(na));
@@ -670,7 +735,10 @@ struct Iter {
         ++runs.back().len;
       else
         runs.push_back({x, 1});
-    add_runs(acc.data(), sz(nu), src, na, nbk, pf.data(), ps.data(), runs, f);
+    if (trans)
+      add_runs_tr(acc.data(), sz(nu), src, na, nbk, pf.data(), ps.data(), runs, f);
+    else
+      add_runs(acc.data(), sz(nu), src, na, nbk, pf.data(), ps.data(), runs, f);
   }
   void scatter(const Blk& b) { add_block(b.T.data(), b.rows, b.nr, b.cols, b.nc, 1.0, false, {}); }
   // acc += c T(rs) (rows on r) as coupled() then scatter() add it, a
@@ -724,19 +792,21 @@ struct Iter {
     const List D = list(q);
     Vec R(sz(n) * sz(n));
     lmrdrec(R.data(), n * n, kunit);
-    const Vec T = amps.get(q, a.pairuniq[sz(q - 1)], n);
+    // the pair's values in place, used before coupling() reads others
+    const double* T = amps.view(q, a.pairuniq[sz(q - 1)], n);
     if (a.unproj) {
-      const Vec l = block(sds, a.nbas, D, n, D, n);
-      mm(false, false, n, n, n, 1.0, l.data(), n, T.data(), n, 1.0, R.data(), n);
+      const double* l = block_in(wsd, sds, a.nbas, D, n, D, n);
+      mm(false, false, n, n, n, 1.0, l, n, T, n, 1.0, R.data(), n);
       if (a.iprint >= 3) put(fmt::ld({"S D S term of pair", orbi(q), orbj(q)}));
       if (iter <= 5) return R;
     }
-    const Vec Fd = block(fck, a.nbas, D, n, D, n), Sd = block(ovl, a.nbas, D, n, D, n);
-    Vec FT(sz(n) * sz(n));
-    mm(false, false, n, n, n, 1.0, Fd.data(), n, T.data(), n, 0.0, FT.data(), n);
-    mm(false, false, n, n, n, 1.0, FT.data(), n, Sd.data(), n, 1.0, R.data(), n);
-    mm(false, false, n, n, n, 1.0, Sd.data(), n, T.data(), n, 0.0, FT.data(), n);
-    mm(false, false, n, n, n, 1.0, FT.data(), n, Fd.data(), n, 1.0, R.data(), n);
+    const double* Fd = block_in(wfd, fck, a.nbas, D, n, D, n);
+    const double* Sd = block_in(wsd, ovl, a.nbas, D, n, D, n);
+    double* FT = room(wft, sz(n) * sz(n));
+    mm(false, false, n, n, n, 1.0, Fd, n, T, n, 0.0, FT, n);
+    mm(false, false, n, n, n, 1.0, FT, n, Sd, n, 1.0, R.data(), n);
+    mm(false, false, n, n, n, 1.0, Sd, n, T, n, 0.0, FT, n);
+    mm(false, false, n, n, n, 1.0, FT, n, Fd, n, 1.0, R.data(), n);
     const double tc = cpusecs();
     coupling(R, q, D, n);
     tcoup += cpusecs() - tc;
