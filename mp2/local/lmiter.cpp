@@ -291,57 +291,6 @@ XAL_LIST_FORMS(void, add_runs,
   }
 }
 
-// add_runs over the transpose of the nb x na block S (leading dimension
-// nb): acc(pf[a] + ld ps[b]) += f S(b, a), four columns b at a time, each
-// 4 x 4 tile of S transposed in registers; the same product and sum for
-// each element as add_runs over a transposed copy.
-XAL_LIST_FORMS(void, add_runs_tr,
-               (double* acc, std::size_t ld, const double* S, int na, int nb, const int* pf, const int* ps,
-                std::span<const Run> runs, double f),
-               (acc, ld, S, na, nb, pf, ps, runs, f)) {
-  const Vec4 fv = Vec4{} + f;
-  const std::size_t ls = sz(nb);
-  int b = 0;
-  for (; b + 4 <= nb; b += 4) {
-    double* c0 = acc + ld * std::size_t(ps[b]);
-    double* c1 = acc + ld * std::size_t(ps[b + 1]);
-    double* c2 = acc + ld * std::size_t(ps[b + 2]);
-    double* c3 = acc + ld * std::size_t(ps[b + 3]);
-    for (const Run& r : runs) {
-      const std::size_t p = std::size_t(pf[r.first]);
-      const double* s = S + std::size_t(b) + ls * std::size_t(r.first);
-      int k = 0;
-      for (; k + 4 <= r.len; k += 4) {
-        const double* t = s + ls * std::size_t(k);
-        const Vec4 v0 = at4(t), v1 = at4(t + ls), v2 = at4(t + 2 * ls), v3 = at4(t + 3 * ls);
-        const Vec4 t0 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6), t1 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
-        const Vec4 t2 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6), t3 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
-        const std::size_t x = p + std::size_t(k);
-        at4(c0 + x) = at4(c0 + x) + fv * __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-        at4(c1 + x) = at4(c1 + x) + fv * __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-        at4(c2 + x) = at4(c2 + x) + fv * __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-        at4(c3 + x) = at4(c3 + x) + fv * __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-      }
-      for (; k < r.len; ++k) {
-        const double* t = s + ls * std::size_t(k);
-        const std::size_t x = p + std::size_t(k);
-        c0[x] += f * t[0];
-        c1[x] += f * t[1];
-        c2[x] += f * t[2];
-        c3[x] += f * t[3];
-      }
-    }
-  }
-  for (; b < nb; ++b) {
-    double* col = acc + ld * std::size_t(ps[b]);
-    for (const Run& r : runs) {
-      double* x = col + pf[r.first];
-      const double* s = S + std::size_t(b) + ls * std::size_t(r.first);
-      for (int k = 0; k < r.len; ++k) x[k] += f * s[ls * std::size_t(k)];
-    }
-  }
-}
-
 // B (n x m) := A^T for the m x n A, by 4 x 4 tiles.
 XAL_LIST_FORMS(void, transpose_to, (const double* A, int m, int n, double* B), (A, m, n, B)) {
   const std::size_t lm = sz(m), ln = sz(n);
@@ -460,12 +409,12 @@ struct Iter {
   AmpStore amps;
   // The coupled blocks' sum over the union of their functions (nu x nu),
   // the union place (0-based) of each function (-1 outside), and the work
-  // of one block: its places, runs and signed copy.
+  // of one block: its places, runs and signed or transposed copy.
   Vec acc;
   int nu = 0;
   std::vector<int> upos, pf, ps;
   std::vector<Run> runs;
-  Vec tw;
+  Vec tw, tt;
   Vec wsr, wsc, woxm, wfcs, wfd, wsd, wft;  // work of project() and lmresid()
   double tcoup = 0.0, tmult = 0.0, tres = 0.0, tupd = 0.0, torb = 0.0;
   std::vector<int> rank;      // keep-redundant mode: orbitals by strong number
@@ -723,6 +672,11 @@ struct Iter {
         for (int z = 0; z < nr; ++z) tw[sz(z) + sz(y) * sz(nr)] = sgn[sz(y)] * sgn[sz(z)] * T[sz(z) + sz(y) * sz(nr)];
       src = tw.data();
     }
+    if (trans) {
+      tt.resize(sz(nr) * sz(nc));
+      transpose_to(src, nr, nc, tt.data());
+      src = tt.data();
+    }
     const List fast = trans ? cols : rows, slow = trans ? rows : cols;
     const int na = trans ? nc : nr, nbk = trans ? nr : nc;
     pf.resize(sz(na));
@@ -735,10 +689,7 @@ struct Iter {
         ++runs.back().len;
       else
         runs.push_back({x, 1});
-    if (trans)
-      add_runs_tr(acc.data(), sz(nu), src, na, nbk, pf.data(), ps.data(), runs, f);
-    else
-      add_runs(acc.data(), sz(nu), src, na, nbk, pf.data(), ps.data(), runs, f);
+    add_runs(acc.data(), sz(nu), src, na, nbk, pf.data(), ps.data(), runs, f);
   }
   void scatter(const Blk& b) { add_block(b.T.data(), b.rows, b.nr, b.cols, b.nc, 1.0, false, {}); }
   // acc += c T(rs) (rows on r) as coupled() then scatter() add it, a
