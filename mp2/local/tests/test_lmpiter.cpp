@@ -9,7 +9,7 @@
 //  LmpLayout.*     lmampdim offsets with and without image pairs; the file
 //      rule of the weak records
 //  LmpRuns.*       whole decks: the invariances (symmetry, kernels, in core
-//      or files), the kernel forms bit for bit, the upper bound of restricted domains against the
+//      or files), the kernel forms and amplitude stores bit for bit, the upper bound of restricted domains against the
 //      canonical MP2 card (also with weak pairs), a distant pair weak
 //      against the same pair strong and its R^-6 fall-off, iterated weak
 //      pairs against frozen ones, the amplitude file count, no convergence; the energy of restricted domains against a
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -401,11 +402,13 @@ TEST_F(LmpRuns, Invariances) {
   }
 }
 
-TEST_F(LmpRuns, KernelFormsAgree) {
-  // the iterations' kernels in every form the processor has give the same
-  // energies bit for bit (the form set from the iterations on): a water
-  // dimer in a general orientation (weak pairs, blocks added plain and
-  // transposed) and ethylene D2h (image blocks with their signs)
+TEST_F(LmpRuns, KernelFormsAndStoresAgree) {
+  // the iterations' kernels in every form the processor has (the form set
+  // from the iterations on) and the amplitudes in core, on one file (read
+  // in place or by records) or on eleven give the same energies bit for
+  // bit: a water dimer in a general
+  // orientation (weak pairs, blocks added plain and transposed) and
+  // ethylene D2h (image blocks with their signs)
   LimitsGuard guard;
   // each run from its own SCF guess: no earlier job's files
   const auto fresh = [this] {
@@ -423,6 +426,18 @@ TEST_F(LmpRuns, KernelFormsAgree) {
     fresh();
     const xal::LmpIterResult r0 = lmp2(c.geom, c.card, c.geo);
     ASSERT_LT(r0.estrong, -0.1) << out();
+    double bytes = 0.0;  // of the amplitude records: "munik=" munik, record, word, bytes
+    for (const std::string& l : drvtest::lines_of(out()))
+      if (l.find("munik=") != std::string::npos) {
+        std::istringstream is(l.substr(l.find('=') + 1));
+        double munik = 0.0, record = 0.0, word = 0.0;
+        is >> munik >> record >> word >> bytes;
+      }
+    ASSERT_GT(bytes, 0.0) << out();
+    const auto same = [&](const xal::LmpIterResult& r) {
+      EXPECT_EQ(r.estrong, r0.estrong);
+      EXPECT_EQ(r.eweak, r0.eweak);
+    };
     for (const xal::KernelForm f : xal::kKernelForms) {
       if (!xal::kernel_form_allowed(f)) continue;
       SCOPED_TRACE(xal::kernel_form_name(f));
@@ -432,9 +447,19 @@ TEST_F(LmpRuns, KernelFormsAgree) {
       const xal::LmpIterResult r = lmp2(c.geom, c.card, c.geo);
       form.reset();
       xal::lmp_iter_limits().inspect = nullptr;
-      EXPECT_EQ(r.estrong, r0.estrong);
-      EXPECT_EQ(r.eweak, r0.eweak);
+      same(r);
     }
+    fresh();
+    same(lmp2(c.geom, c.card + " coro", c.geo));
+    xal::lmp_iter_limits().mapamps = false;
+    fresh();
+    same(lmp2(c.geom, c.card, c.geo));
+    xal::lmp_iter_limits().mapamps = true;
+    xal::lmp_iter_limits().maxtij = bytes / 10.5;
+    fresh();
+    same(lmp2(c.geom, c.card, c.geo));
+    EXPECT_NE(out().find(" 11 files needed for amplitudes"), std::string::npos) << out();
+    xal::lmp_iter_limits().maxtij = guard.saved.maxtij;
   }
 }
 
