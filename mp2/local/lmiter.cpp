@@ -1,17 +1,12 @@
 #include "mp2/local/lmiter.h"
 
 #include <cblas.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "framework/depot.h"
@@ -316,44 +311,6 @@ XAL_LIST_FORMS(void, transpose_to, (const double* A, int m, int n, double* B), (
     for (int r = c < n4 ? m4 : 0; r < m; ++r) B[sz(c) + ln * sz(r)] = A[sz(r) + lm * sz(c)];
 }
 
-// A file's bytes mapped for reading (none when it cannot be mapped); the
-// writes to the file show through.
-class FileView {
- public:
-  FileView() = default;
-  explicit FileView(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-      if (p != MAP_FAILED) {
-        base_ = static_cast<const std::byte*>(p);
-        len_ = std::size_t(st.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  FileView(FileView&& o) noexcept : base_(std::exchange(o.base_, nullptr)), len_(std::exchange(o.len_, 0)) {}
-  FileView& operator=(FileView&& o) noexcept {
-    std::swap(base_, o.base_);
-    std::swap(len_, o.len_);
-    return *this;
-  }
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-  ~FileView() {
-    if (base_) ::munmap(const_cast<std::byte*>(base_), len_);
-  }
-  // the bytes from off on, null past the end
-  const std::byte* at(std::size_t off, std::size_t n) const { return base_ && off + n <= len_ ? base_ + off : nullptr; }
-  explicit operator bool() const { return base_ != nullptr; }
-
- private:
-  const std::byte* base_ = nullptr;
-  std::size_t len_ = 0;
-};
-
 // The amplitudes of the strong pairs: in core at tfuloff, or one record a
 // unique pair on the direct-access amplitude files.
 struct AmpStore {
@@ -365,33 +322,8 @@ struct AmpStore {
   Vec tmax;
   int maxdom = 0;
 
-  // With the files: each file mapped once every record is written, so a
-  // record is read in place (empty: read into the record buffer).
-  std::vector<FileView> views;
-  std::size_t reclen = 0;
-  void map_files() {
-    if (core) return;
-    for (int u : opened) {
-      views.emplace_back(io::unit_path(u));
-      if (!views.back()) {
-        views.clear();
-        return;
-      }
-    }
-  }
-  // unique pair u's first nn values in the mapped file (null: not mapped)
-  const double* mapped(int u, std::size_t nn) const {
-    if (views.empty()) return nullptr;
-    const std::byte* p = views[sz(unit[sz(u - 1)] - opened.front())].at(sz(rec[sz(u - 1)] - 1) * reclen, nn * sizeof(double));
-    return reinterpret_cast<const double*>(p);
-  }
-
   // the first nn values of unique pair u's record into to (tmax)
   void read_record(int u, std::size_t nn, double* to = nullptr) {
-    if (const double* m = mapped(u, nn)) {
-      std::copy_n(m, nn, to ? to : tmax.data());
-      return;
-    }
     if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(to ? to : tmax.data(), nn)) != 0)
       fatalerr(1, "rdpairrec", "Reading the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
@@ -415,14 +347,13 @@ struct AmpStore {
   const double* view(int q, int u, int n) {
     if (core) return tful.data() + off[sz(q - 1)];
     if (const int k = slot[sz(u - 1)]; k != 0) return kept[sz(k - 1)].data();
-    if (const double* m = mapped(u, sz(n) * sz(n))) return m;
     read_record(u, sz(n) * sz(n));
     return tmax.data();
   }
   // view(), keeping a copy of a record read while there is room.
   const double* keep_view(int q, int u, int n) {
     const std::size_t nn = sz(n) * sz(n);
-    if (core || !views.empty() || slot[sz(u - 1)] != 0 || keptwords + nn > kKeepWords) return view(q, u, n);
+    if (core || slot[sz(u - 1)] != 0 || keptwords + nn > kKeepWords) return view(q, u, n);
     if (keptu.size() == kept.size()) kept.emplace_back();
     Vec& c = kept[keptu.size()];
     c.resize(nn);
@@ -931,7 +862,6 @@ struct Mp2Iter : Iter {
   void timings() const;
 
   void close_amps() {
-    amps.views.clear();
     for (int u : amps.opened) io::close(u, true);
     amps.opened.clear();
   }
@@ -1005,7 +935,6 @@ void Mp2Iter::open_amplitudes() {
     st.rec[sz(u - 1)] = (u - 1) % p + 1;
   }
   st.tmax.assign(sz(maxdom) * sz(maxdom), 0.0);
-  st.reclen = sz(maxdom) * sz(maxdom) * sizeof(double);
   st.slot.assign(sz(a.munik), 0);
 }
 
@@ -1329,7 +1258,6 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
   it.layout();
   it.read_energies();
   it.first_order();
-  if (a.mapamps) it.amps.map_files();
   for (;; ++it.k) {
     if (it.energies()) break;
     it.sweep();

@@ -106,7 +106,6 @@ struct LmpIterArgs {
   std::string prefix;  // scratch prefix of the amplitude files
   int maxiter = 20;
   double wfreeze = 5.0e-6;  // weak pairs freeze when EWEAK moves by at most this
-  bool mapamps = true;      // the amplitude files read in place once written (else by records)
 };
 
 // What the iterations found.

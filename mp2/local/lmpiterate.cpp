@@ -68,7 +68,6 @@ LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, std::span<co
   a.maxtij = lmp_iter_limits().maxtij;
   a.maxiter = lmp_iter_limits().maxiter;
   a.wfreeze = lmp_iter_limits().wfreeze;
-  a.mapamps = lmp_iter_limits().mapamps;
   return a;
 }
 

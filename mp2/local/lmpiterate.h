@@ -27,7 +27,6 @@ struct LmpIterLimits {
   double maxtij = 2147000000.0;
   int maxiter = 20;
   double wfreeze = 5.0e-6;
-  bool mapamps = true;
   std::function<void(const LmpIterArgs&)> inspect;  // called before the iterations
 };
 LmpIterLimits& lmp_iter_limits();

@@ -404,9 +404,8 @@ TEST_F(LmpRuns, Invariances) {
 
 TEST_F(LmpRuns, KernelFormsAndStoresAgree) {
   // the iterations' kernels in every form the processor has (the form set
-  // from the iterations on) and the amplitudes in core, on one file (read
-  // in place or by records) or on eleven give the same energies bit for
-  // bit: a water dimer in a general
+  // from the iterations on) and the amplitudes in core, on one file or on
+  // eleven give the same energies bit for bit: a water dimer in a general
   // orientation (weak pairs, blocks added plain and transposed) and
   // ethylene D2h (image blocks with their signs)
   LimitsGuard guard;
@@ -451,10 +450,6 @@ TEST_F(LmpRuns, KernelFormsAndStoresAgree) {
     }
     fresh();
     same(lmp2(c.geom, c.card + " coro", c.geo));
-    xal::lmp_iter_limits().mapamps = false;
-    fresh();
-    same(lmp2(c.geom, c.card, c.geo));
-    xal::lmp_iter_limits().mapamps = true;
     xal::lmp_iter_limits().maxtij = bytes / 10.5;
     fresh();
     same(lmp2(c.geom, c.card, c.geo));
