@@ -135,7 +135,8 @@ XAL_LIST_FORMS(int, half_block4, (const HalfBlock& b), (b)) { return half_block_
 #endif
 
 // The largest |X(r, c)| of the nr x nc block X (leading dimension ld),
-// four columns' elements apart so the comparisons do not wait on each other.
+// in four running maxima of consecutive elements, so the comparisons do not
+// wait on each other.
 double block_max(const double* X, std::size_t ld, int nr, int nc) {
   double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
   for (int c = 0; c < nc; ++c) {
