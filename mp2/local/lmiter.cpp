@@ -39,7 +39,10 @@ void mm(bool ta, bool tb, int m, int n, int k, double alpha, const double* A, in
   if (m <= 0 || n <= 0) return;
   if (k <= 0) {
     for (int c = 0; c < n; ++c)
-      for (int r = 0; r < m; ++r) C[sz(r) + sz(c) * sz(ldc)] *= beta;
+      for (int r = 0; r < m; ++r) {
+        double& x = C[sz(r) + sz(c) * sz(ldc)];
+        x = beta == 0.0 ? 0.0 : beta * x;
+      }
     return;
   }
   cblas_dgemm(CblasColMajor, ta ? CblasTrans : CblasNoTrans, tb ? CblasTrans : CblasNoTrans, m, n, k, alpha, A, lda,
@@ -52,7 +55,20 @@ Vec block(const double* A, int ld, List rows, int m, List cols, int n) {
   return b;
 }
 
-void transpose(Vec& A, int n) {
+// Work of at least n values in v (its values left as they are).
+double* room(Vec& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
+// block() into the work w.
+const double* block_in(Vec& w, const double* A, int ld, List rows, int m, List cols, int n) {
+  double* b = room(w, sz(m) * sz(n));
+  lmsubmat(A, b, ld, m, n, rows, cols);
+  return b;
+}
+
+void transpose(double* A, int n) {
   for (int c = 0; c < n; ++c)
     for (int r = 0; r < c; ++r) std::swap(A[sz(r) + sz(c) * sz(n)], A[sz(c) + sz(r) * sz(n)]);
 }
@@ -399,6 +415,7 @@ struct Iter {
   std::vector<int> upos, pf, ps;
   std::vector<Run> runs;
   Vec tw, tt;
+  Vec wsr, wsc, woxm, wfcs, wfd, wsd, wft;  // work of project() and lmresid()
   double tcoup = 0.0, tmult = 0.0, tres = 0.0, tupd = 0.0, torb = 0.0;
   std::vector<int> rank;      // keep-redundant mode: orbitals by strong number
   std::vector<LmpOrbs> worb;  // the weak-pair domain orbitals by orbital
@@ -545,15 +562,17 @@ struct Iter {
   void project(Vec& R, List Di, int m, List Dj, int n, const Vec& X, List rows, int nr, List cols, int nc,
                bool both) {
     const double t0 = cpusecs();
-    const Vec Sr = block(ovl, a.nbas, Di, m, rows, nr), Sc = block(ovl, a.nbas, cols, nc, Dj, n);
-    Vec oxm(sz(m) * sz(nc)), FCS(sz(m) * sz(n));
-    mm(false, false, m, nc, nr, 1.0, Sr.data(), m, X.data(), nr, 0.0, oxm.data(), m);
-    mm(false, false, m, n, nc, 1.0, oxm.data(), m, Sc.data(), nc, 0.0, FCS.data(), m);
+    const double* Sr = block_in(wsr, ovl, a.nbas, Di, m, rows, nr);
+    const double* Sc = block_in(wsc, ovl, a.nbas, cols, nc, Dj, n);
+    double* oxm = room(woxm, sz(m) * sz(nc));
+    double* FCS = room(wfcs, sz(m) * sz(n));
+    mm(false, false, m, nc, nr, 1.0, Sr, m, X.data(), nr, 0.0, oxm, m);
+    mm(false, false, m, n, nc, 1.0, oxm, m, Sc, nc, 0.0, FCS, m);
     tmult += cpusecs() - t0;
-    addvec(FCS.data(), R.data(), m * n);
+    addvec(FCS, R.data(), m * n);
     if (both) {
       transpose(FCS, m);
-      addvec(FCS.data(), R.data(), m * n);
+      addvec(FCS, R.data(), m * n);
     }
   }
 
@@ -724,19 +743,21 @@ struct Iter {
     const List D = list(q);
     Vec R(sz(n) * sz(n));
     lmrdrec(R.data(), n * n, kunit);
-    const Vec T = amps.get(q, a.pairuniq[sz(q - 1)], n);
+    // the pair's values in place, used before coupling() reads others
+    const double* T = amps.view(q, a.pairuniq[sz(q - 1)], n);
     if (a.unproj) {
-      const Vec l = block(sds, a.nbas, D, n, D, n);
-      mm(false, false, n, n, n, 1.0, l.data(), n, T.data(), n, 1.0, R.data(), n);
+      const double* l = block_in(wsd, sds, a.nbas, D, n, D, n);
+      mm(false, false, n, n, n, 1.0, l, n, T, n, 1.0, R.data(), n);
       if (a.iprint >= 3) put(fmt::ld({"S D S term of pair", orbi(q), orbj(q)}));
       if (iter <= 5) return R;
     }
-    const Vec Fd = block(fck, a.nbas, D, n, D, n), Sd = block(ovl, a.nbas, D, n, D, n);
-    Vec FT(sz(n) * sz(n));
-    mm(false, false, n, n, n, 1.0, Fd.data(), n, T.data(), n, 0.0, FT.data(), n);
-    mm(false, false, n, n, n, 1.0, FT.data(), n, Sd.data(), n, 1.0, R.data(), n);
-    mm(false, false, n, n, n, 1.0, Sd.data(), n, T.data(), n, 0.0, FT.data(), n);
-    mm(false, false, n, n, n, 1.0, FT.data(), n, Fd.data(), n, 1.0, R.data(), n);
+    const double* Fd = block_in(wfd, fck, a.nbas, D, n, D, n);
+    const double* Sd = block_in(wsd, ovl, a.nbas, D, n, D, n);
+    double* FT = room(wft, sz(n) * sz(n));
+    mm(false, false, n, n, n, 1.0, Fd, n, T, n, 0.0, FT, n);
+    mm(false, false, n, n, n, 1.0, FT, n, Sd, n, 1.0, R.data(), n);
+    mm(false, false, n, n, n, 1.0, Sd, n, T, n, 0.0, FT, n);
+    mm(false, false, n, n, n, 1.0, FT, n, Fd, n, 1.0, R.data(), n);
     const double tc = cpusecs();
     coupling(R, q, D, n);
     tcoup += cpusecs() - tc;

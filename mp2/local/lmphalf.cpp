@@ -134,6 +134,25 @@ XAL_LIST_FORMS(int, half_block4, (const HalfBlock& b), (b)) { return half_block_
 }
 #endif
 
+// The largest |X(r, c)| of the nr x nc block X (leading dimension ld),
+// in four running maxima of consecutive elements, so the comparisons do not
+// wait on each other.
+double block_max(const double* X, std::size_t ld, int nr, int nc) {
+  double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+  for (int c = 0; c < nc; ++c) {
+    const double* x = X + ld * std::size_t(c);
+    int r = 0;
+    for (; r + 4 <= nr; r += 4) {
+      m0 = std::max(m0, std::fabs(x[r]));
+      m1 = std::max(m1, std::fabs(x[r + 1]));
+      m2 = std::max(m2, std::fabs(x[r + 2]));
+      m3 = std::max(m3, std::fabs(x[r + 3]));
+    }
+    for (; r < nr; ++r) m0 = std::max(m0, std::fabs(x[r]));
+  }
+  return std::max(std::max(m0, m1), std::max(m2, m3));
+}
+
 int half_block(const HalfBlock& b) {
 #if defined(__x86_64__)
   if (kernel_form_on(KernelForm::avx512)) return half_block8(b);
@@ -236,9 +255,7 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
       else
         lmpxblk(nbf, lam, sig, lam0, sig0, sig1, X, w.block.data(), rowlist, collist, nr, nc, w.rows, w.cols);
       if (nr == 0 || nc == 0) continue;
-      double xmax = 0.0;
-      for (int c = 0; c < nc; ++c)
-        for (int r = 0; r < nr; ++r) xmax = std::max(xmax, std::fabs(w.block[std::size_t(r) + nb * std::size_t(c)]));
+      const double xmax = block_max(w.block.data(), nb, nr, nc);
       if (cmax * (cmax * xmax) < thr1) continue;
       const HalfBlock b{w.block.data(),  nb,           nr,           nc,           nocc,
                         w.nop,           w.rows.data(), w.cols.data(), w.cpad.data(), w.bestp.data(),
@@ -246,16 +263,18 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
                         w.seen.data(),   w.touched.data(), w.cbest.data()};
       const int m = half_block(b);
       if (m == 0) continue;
-      // the touched orbitals' sums by column, the accumulator left zero
-      for (int q = 0; q < m; ++q) {
-        const std::size_t i0 = std::size_t(w.touched[std::size_t(q)] - 1);
-        double* yq = w.y.data() + std::size_t(nc) * std::size_t(q);
-        for (std::size_t c = 0; c < std::size_t(nc); ++c) {
-          yq[c] = w.acc[i0 + nop * c];
-          w.acc[i0 + nop * c] = 0.0;
+      // the touched orbitals' sums by column (column by column, so the
+      // accumulator is read in order), the accumulator left zero
+      for (std::size_t c = 0; c < std::size_t(nc); ++c) {
+        double* ac = w.acc.data() + nop * c;
+        double* yc = w.y.data() + c;
+        for (int q = 0; q < m; ++q) {
+          const std::size_t i0 = std::size_t(w.touched[std::size_t(q)] - 1);
+          yc[std::size_t(nc) * std::size_t(q)] = ac[i0];
+          ac[i0] = 0.0;
         }
-        w.seen[i0] = 0;
       }
+      for (int q = 0; q < m; ++q) w.seen[std::size_t(w.touched[std::size_t(q)] - 1)] = 0;
       // out(p, i) is the sum over nu of y(nu, i) C(partner p, nu)
       for (int c = 0; c < nc; ++c)
         std::copy_n(C + no * std::size_t(w.cols[std::size_t(c)] - 1), no, w.g.begin() + std::ptrdiff_t(no * std::size_t(c)));

@@ -9,7 +9,7 @@
 //  LmpLayout.*     lmampdim offsets with and without image pairs; the file
 //      rule of the weak records
 //  LmpRuns.*       whole decks: the invariances (symmetry, kernels, in core
-//      or files), the upper bound of restricted domains against the
+//      or files), the kernel forms and amplitude stores bit for bit, the upper bound of restricted domains against the
 //      canonical MP2 card (also with weak pairs), a distant pair weak
 //      against the same pair strong and its R^-6 fall-off, iterated weak
 //      pairs against frozen ones, the amplitude file count, no convergence; the energy of restricted domains against a
@@ -18,13 +18,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/fatal.h"
 #include "framework/linalg.h"
 #include "framework/units.h"
+#include "integrals/engine/cpufeat.h"
 #include "jobfiles/matstore.h"
 #include "mp2/local/lmiter.h"
 #include "mp2/local/lmpiterate.h"
@@ -396,6 +399,62 @@ TEST_F(LmpRuns, Invariances) {
     if (std::string(c.name).find("weak") != std::string::npos) {
       EXPECT_LT(r0.eweak, 0.0);
     }
+  }
+}
+
+TEST_F(LmpRuns, KernelFormsAndStoresAgree) {
+  // the iterations' kernels in every form the processor has (the form set
+  // from the iterations on) and the amplitudes in core, on one file or on
+  // eleven give the same energies bit for bit: a water dimer in a general
+  // orientation (weak pairs, blocks added plain and transposed) and
+  // ethylene D2h (image blocks with their signs)
+  LimitsGuard guard;
+  // each run from its own SCF guess: no earlier job's files
+  const auto fresh = [this] {
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+      if (f.is_regular_file()) std::filesystem::remove(f.path());
+  };
+  const std::string dimer =
+      "O 0.044217 0.096966 0.049007\nH -0.827154 -0.023737 -0.329778\nH 0.473419 -0.751995 -0.062276\n"
+      "O 1.085005 0.973610 -2.624615\nH 0.213634 0.852907 -3.003400\nH 1.514207 0.124649 -2.735898\n";
+  struct Case {
+    std::string geom, card, geo;
+  };
+  for (const Case& c : {Case{dimer, "lmp2 epsi=(6,4) clim=1e-9", " symm=0"}, Case{kEthylene, "lmp2 clim=1e-9", ""}}) {
+    SCOPED_TRACE(c.card);
+    fresh();
+    const xal::LmpIterResult r0 = lmp2(c.geom, c.card, c.geo);
+    ASSERT_LT(r0.estrong, -0.1) << out();
+    double bytes = 0.0;  // of the amplitude records: "munik=" munik, record, word, bytes
+    for (const std::string& l : drvtest::lines_of(out()))
+      if (l.find("munik=") != std::string::npos) {
+        std::istringstream is(l.substr(l.find('=') + 1));
+        double munik = 0.0, record = 0.0, word = 0.0;
+        is >> munik >> record >> word >> bytes;
+      }
+    ASSERT_GT(bytes, 0.0) << out();
+    const auto same = [&](const xal::LmpIterResult& r) {
+      EXPECT_EQ(r.estrong, r0.estrong);
+      EXPECT_EQ(r.eweak, r0.eweak);
+    };
+    for (const xal::KernelForm f : xal::kKernelForms) {
+      if (!xal::kernel_form_allowed(f)) continue;
+      SCOPED_TRACE(xal::kernel_form_name(f));
+      std::optional<xal::KernelFormScope> form;
+      xal::lmp_iter_limits().inspect = [&form, f](const xal::LmpIterArgs&) { form.emplace(f); };
+      fresh();
+      const xal::LmpIterResult r = lmp2(c.geom, c.card, c.geo);
+      form.reset();
+      xal::lmp_iter_limits().inspect = nullptr;
+      same(r);
+    }
+    fresh();
+    same(lmp2(c.geom, c.card + " coro", c.geo));
+    xal::lmp_iter_limits().maxtij = bytes / 10.5;
+    fresh();
+    same(lmp2(c.geom, c.card, c.geo));
+    EXPECT_NE(out().find(" 11 files needed for amplitudes"), std::string::npos) << out();
+    xal::lmp_iter_limits().maxtij = guard.saved.maxtij;
   }
 }
 
