@@ -97,8 +97,11 @@ void lmpxblk(int ncf, int mu, int lambda, int i1, int k1, int k2, const double* 
   const std::size_t n = std::size_t(ncf), nrow = rowlist.size(), ncol = collist.size();
   const std::size_t nk = std::size_t(k2 - k1 + 1);
   const double* blk = Xc + (std::size_t(lambda - k1) + nk * std::size_t(mu - i1)) * nrow * ncol;
-  for (std::size_t g = 0; g < ncol; ++g)
-    for (std::size_t h = 0; h < nrow; ++h) B[h + n * g] = blk[g + ncol * h];
+  // blk read in order, each of its rows into the same row of B
+  for (std::size_t h = 0; h < nrow; ++h) {
+    const double* br = blk + ncol * h;
+    for (std::size_t g = 0; g < ncol; ++g) B[h + n * g] = br[g];
+  }
   compact(ncf, B, rowlist, collist, 1.0, nr, nc, rows, cols);
 }
 
