@@ -182,7 +182,9 @@ MASKS = [
                 r"[ \d]\d +[ \d]?\d:[ \d]\d:[ \d]\d \d{4}"), "<DATE>"),
     (re.compile(r"\b\d\d?:\d\d:\d\d\b"), "<TIME>"),
 ]
-TIME_WORDS = re.compile(r"(?i)cpu|elapsed|time|timing|min\b|1-el=|2-el=|diis=|misc=|ftc=|cosmo=")
+TIME_WORDS = re.compile(r"(?i)cpu|elapsed|time|timing|min\b|minutes|1-el=|2-el=|diis=|misc=|ftc=|cosmo=")
+# the MP2 gradient's CPHF table: iteration, change, elapsed time, threshold
+MP2_CPHF_LINE = re.compile(r"^( +\d+ +\d+\.\d{8} +)\d+\.\d{3}( +\d\.\d\dE[-+]\d\d)$")
 ITER_LINE = re.compile(r"^( *\d+ +-?\d+\.\d{9} +\S+ \S+ *\S+ \S+)( +\d+\.\d\d){2}( [DP])$")
 # the local MP2's step times, and the count-and-time line after "Diagonal pairs:"
 LMP2_TIMES = re.compile(r"^ (symmetry setup|sorting|Plist:|SYM2|mktab|Projection:|weak startup|"
@@ -204,8 +206,11 @@ def mask(text, run_dir, exe):
         line = RUN_FOLDER.sub(r"\1<ID>/", SCRATCH_ID.sub("-<ID>.", line))
         line = line.replace(os.uname().nodename, "<HOST>")
         m = ITER_LINE.match(line)
+        c = MP2_CPHF_LINE.match(line)
         if m:
             line = m.group(1) + " <T> <T>" + m.group(3)
+        elif c:
+            line = c.group(1) + "<T>" + c.group(2)
         elif timed or TIME_WORDS.search(line) or LMP2_TIMES.match(line):
             line = TIME_NUMBER.sub("<T>", line)
         out.append(line)
