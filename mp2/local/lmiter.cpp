@@ -49,22 +49,22 @@ void mm(bool ta, bool tb, int m, int n, int k, double alpha, const double* A, in
               B, ldb, beta, C, ldc);
 }
 
-Vec block(const double* A, int ld, List rows, int m, List cols, int n) {
-  Vec b(sz(m) * sz(n));
-  lmsubmat(A, b.data(), ld, m, n, rows, cols);
-  return b;
-}
-
 // Work of at least n values in v (its values left as they are).
 double* room(Vec& v, std::size_t n) {
   if (v.size() < n) v.resize(n);
   return v.data();
 }
 
-// block() into the work w.
+// The m x n submatrix A(rows, cols) into the work w.
 const double* block_in(Vec& w, const double* A, int ld, List rows, int m, List cols, int n) {
   double* b = room(w, sz(m) * sz(n));
   lmsubmat(A, b, ld, m, n, rows, cols);
+  return b;
+}
+
+Vec block(const double* A, int ld, List rows, int m, List cols, int n) {
+  Vec b;
+  block_in(b, A, ld, rows, m, cols, n);
   return b;
 }
 
@@ -598,9 +598,14 @@ struct Iter {
       st.sgn.clear();
       const int n = size(q);
       st.nr = st.nc = n;
+      // the values of computed pair p (q or its image's source)
+      const auto values_of = [&](int p) {
+        const int u = a.pairuniq[sz(p - 1)];
+        return keep ? amps.keep_view(p, u, n) : amps.view(p, u, n);
+      };
       if (computed(q)) {
         st.rows = st.cols = list(q);
-        if (values) st.T = keep ? amps.keep_view(q, a.pairuniq[sz(q - 1)], n) : amps.view(q, a.pairuniq[sz(q - 1)], n);
+        if (values) st.T = values_of(q);
         return 1;
       }
       const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
@@ -610,7 +615,7 @@ struct Iter {
       if (values) {
         const int t1 = a.orbimg[sz(orbi(u) - 1) + sz(a.ncorr) * sz(op - 1)];
         const int t2 = a.orbimg[sz(orbj(u) - 1) + sz(a.ncorr) * sz(op - 1)];
-        st.T = keep ? amps.keep_view(u, a.pairuniq[sz(u - 1)], n) : amps.view(u, a.pairuniq[sz(u - 1)], n);
+        st.T = values_of(u);
         st.trans = !diag(q) && std::abs(t1) != orbi(q);
         if (t1 * t2 < 0) st.f = -1.0;
         st.sgn.resize(sz(n));

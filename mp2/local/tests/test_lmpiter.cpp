@@ -9,11 +9,13 @@
 //  LmpLayout.*     lmampdim offsets with and without image pairs; the file
 //      rule of the weak records
 //  LmpRuns.*       whole decks: the invariances (symmetry, kernels, in core
-//      or files), the kernel forms and amplitude stores bit for bit, the upper bound of restricted domains against the
-//      canonical MP2 card (also with weak pairs), a distant pair weak
-//      against the same pair strong and its R^-6 fall-off, iterated weak
-//      pairs against frozen ones, the amplitude file count, no convergence; the energy of restricted domains against a
-//      dense solution of the same equations written out here
+//      or files), the kernel forms and amplitude stores bit for bit, the
+//      upper bound of restricted domains against the canonical MP2 card
+//      (also with weak pairs), a distant pair weak against the same pair
+//      strong and its R^-6 fall-off, iterated weak pairs against frozen
+//      ones, the amplitude file count, no convergence; the energy of
+//      restricted domains against a dense solution of the same equations
+//      written out here
 #include <gtest/gtest.h>
 
 #include <cmath>
