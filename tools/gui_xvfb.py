@@ -10,12 +10,17 @@ server takes it). The server does not reset when its last client leaves,
 so a test that starts a program after another never meets it resetting.
 The server is stopped when the program ends; a server
 that does not start within the time below ends the run with status 125.
+GTK's own files (recently used files, settings) go to folders of the run's
+own, removed at its end, so a run leaves nothing behind even where a test
+moves HOME after GLib has read it.
 """
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 START_SECONDS = 120  # Xvfb's start-up on a busy machine
@@ -49,6 +54,9 @@ def main(argv):
     os.close(rfd)
     env = dict(os.environ, DISPLAY=":" + number.decode().strip())
     env.pop("XAUTHORITY", None)
+    own = tempfile.mkdtemp(prefix="xal-gui-")
+    for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+        env[key] = os.path.join(own, key.lower())
     try:
         prog = subprocess.Popen(argv, env=env)
         # CTest and the whole-program pass end a run that is over its time
@@ -62,6 +70,7 @@ def main(argv):
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
+        shutil.rmtree(own, ignore_errors=True)
     return status if status >= 0 else 128 - status
 
 
