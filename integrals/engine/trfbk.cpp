@@ -259,9 +259,10 @@ template <bool kKetToBra, class V>
 // A route-2 level of a short list run from its entries listed once per
 // level shape: per (transferred-side row, built-side group) where the five
 // runs of level_route2 live (tag: 0 level K-1, 1 level K-2, 2 the level's
-// buffer, 3 recef) and each entry's offsets from them in doubles, those
-// with the own-exponent term first. The same terms per entry as
-// level_route2, and no entry of a level reads another of the same level.
+// buffer, 3 recef) and each entry's offsets from them in units of the list
+// length (the kernels scale them), those with the own-exponent term first.
+// The same terms per entry as level_route2, and no entry of a level reads
+// another of the same level.
 struct PlanSeg {
   int u, kt;  // direction; kappa index of the transferred term, -1 if none
   int nlow, nplain;
@@ -276,13 +277,10 @@ struct LevelPlan {
 };
 // A level's shape: the plan's key but for the list length.
 using ShapeKey = std::array<int, 12>;
-struct ShapePlans {
-  std::vector<std::unique_ptr<LevelPlan>> by_length;  // made on first use
-};
 
 template <bool kKetToBra>
 LevelPlan make_plan(const BlockState& st, const TrfLevel& lv, const EntryMap<kKetToBra>& map,
-                    int NIJ, int N) {
+                    int NIJ) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
   struct Pos {
@@ -310,7 +308,7 @@ LevelPlan make_plan(const BlockState& st, const TrfLevel& lv, const EntryMap<kKe
       for (int low = 1; low >= 0; --low) {
         for (int e = t.c3prev[lam + 1] + 1; e <= t.c3tab[lam + 1]; ++e) {
           if ((t.nxyz[e][u] > 0) != (low == 1)) continue;
-          auto at = [&](const Pos& q, int g) { return unsigned(N * (q.off + q.step * (g - 1))); };
+          auto at = [&](const Pos& q, int g) { return unsigned(q.off + q.step * (g - 1)); };
           p.ents.push_back({at(po, e), at(pa, e), at(pu, t.idup[e][u]),
                             low ? at(pl, t.idlow[e][u]) : 0u, at(pc, e),
                             unsigned(3 * (e - 1) + u - 1)});
@@ -323,27 +321,28 @@ LevelPlan make_plan(const BlockState& st, const TrfLevel& lv, const EntryMap<kKe
   return p;
 }
 
-// The plan of this level's shape and list length, made on first use (per
-// thread, kept for the run): the shape of the last call at each level is
-// looked at first, then the plans of that shape by list length.
+// The plan of this level's shape, made on first use (per thread, kept for
+// the run; its offsets in units of the list length, so one plan serves
+// every length): the shape of the last call at each level is looked at
+// first.
 template <bool kKetToBra>
 const LevelPlan& level_plan(const BlockState& st, const TrfLevel& lv,
-                            const EntryMap<kKetToBra>& map, int NIJ, int N) {
+                            const EntryMap<kKetToBra>& map, int NIJ) {
   const ShapeKey key{st.trflev, lv.lmin, lv.lmax, lv.len1, lv.len2, lv.len,
                      NIJ,       map.NB,  map.xlow, map.g0, map.L,  map.ef != nullptr};
   struct Hit {
     ShapeKey key;
-    ShapePlans* plans = nullptr;
+    const LevelPlan* plan = nullptr;
   };
-  thread_local std::map<ShapeKey, ShapePlans> shapes;
+  thread_local std::map<ShapeKey, std::unique_ptr<LevelPlan>> shapes;
   thread_local std::array<Hit, 32> last;  // by level
   Hit& h = last[std::size_t(st.trflev) % last.size()];
-  if (!h.plans || h.key != key) h = {key, &shapes[key]};
-  std::vector<std::unique_ptr<LevelPlan>>& v = h.plans->by_length;
-  if (std::size_t(N) >= v.size()) v.resize(std::size_t(N) + 1);
-  std::unique_ptr<LevelPlan>& p = v[std::size_t(N)];
-  if (!p) p = std::make_unique<LevelPlan>(make_plan<kKetToBra>(st, lv, map, NIJ, N));
-  return *p;
+  if (!h.plan || h.key != key) {
+    std::unique_ptr<LevelPlan>& p = shapes[key];
+    if (!p) p = std::make_unique<LevelPlan>(make_plan<kKetToBra>(st, lv, map, NIJ));
+    h = {key, p.get()};
+  }
+  return *h.plan;
 }
 
 // The segments of this level's plan in order: f(segment, its runs' bases
@@ -358,7 +357,7 @@ template <bool kKetToBra, class F>
                                                  const double* C, double* recef, int NIJ,
                                                  int NKL, int N, bool block_copy, F&& f) {
   const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
-  const LevelPlan& p = level_plan<kKetToBra>(st, lv, map, NIJ, N);
+  const LevelPlan& p = level_plan<kKetToBra>(st, lv, map, NIJ);
   const double* const src[4] = {lv.s1, lv.s2, lv.out, recef};
   const PlanEnt* en = p.ents.data();
   for (const PlanSeg& sg : p.segs) {
@@ -386,18 +385,21 @@ template <bool kKetToBra, int N>
     if (sg.kt >= 0) {
       const double kt = kappa[sg.kt];
       for (; en != s.mid; ++en)
-        route2_entry<kKetToBra, true, true>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b, r,
-                                            kappa[en->k], s.Lo + en->lo, kt, s.Cs + en->c, N);
+        route2_entry<kKetToBra, true, true>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                            s.U + N * en->up, b, r, kappa[en->k],
+                                            s.Lo + N * en->lo, kt, s.Cs + N * en->c, N);
       for (; en != s.end; ++en)
-        route2_entry<kKetToBra, false, true>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b,
-                                             r, 0.0, none, kt, s.Cs + en->c, N);
+        route2_entry<kKetToBra, false, true>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                             s.U + N * en->up, b, r, 0.0, none, kt,
+                                             s.Cs + N * en->c, N);
     } else {
       for (; en != s.mid; ++en)
-        route2_entry<kKetToBra, true, false>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b,
-                                             r, kappa[en->k], s.Lo + en->lo, 0.0, none, N);
+        route2_entry<kKetToBra, true, false>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                             s.U + N * en->up, b, r, kappa[en->k],
+                                             s.Lo + N * en->lo, 0.0, none, N);
       for (; en != s.end; ++en)
-        route2_entry<kKetToBra, false, false>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b,
-                                              r, 0.0, none, 0.0, none, N);
+        route2_entry<kKetToBra, false, false>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                              s.U + N * en->up, b, r, 0.0, none, 0.0, none, N);
     }
   });
 }
@@ -510,20 +512,21 @@ template <bool kKetToBra, int N>
     if (sg.kt >= 0) {
       const double* kt = kappa + N * sg.kt;
       for (; en != s.mid; ++en)
-        route1_entryn<kKetToBra, true, true, N>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, R,
-                                                kappa + N * en->k, s.Lo + en->lo, kt,
-                                                s.Cs + en->c);
+        route1_entryn<kKetToBra, true, true, N>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                                s.U + N * en->up, R, kappa + N * en->k,
+                                                s.Lo + N * en->lo, kt, s.Cs + N * en->c);
       for (; en != s.end; ++en)
-        route1_entryn<kKetToBra, false, true, N>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up,
-                                                 R, none, none, kt, s.Cs + en->c);
+        route1_entryn<kKetToBra, false, true, N>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                                 s.U + N * en->up, R, none, none, kt,
+                                                 s.Cs + N * en->c);
     } else {
       for (; en != s.mid; ++en)
-        route1_entryn<kKetToBra, true, false, N>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up,
-                                                 R, kappa + N * en->k, s.Lo + en->lo, none,
-                                                 none);
+        route1_entryn<kKetToBra, true, false, N>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                                 s.U + N * en->up, R, kappa + N * en->k,
+                                                 s.Lo + N * en->lo, none, none);
       for (; en != s.end; ++en)
-        route1_entryn<kKetToBra, false, false, N>(s.O + en->o, s.cu, s.A + en->a,
-                                                  s.U + en->up, R, none, none, none, none);
+        route1_entryn<kKetToBra, false, false, N>(s.O + N * en->o, s.cu, s.A + N * en->a,
+                                                  s.U + N * en->up, R, none, none, none, none);
     }
   });
 }
@@ -544,11 +547,12 @@ template <bool kKetToBra>
     each4(nn, [&](std::ptrdiff_t i) __attribute__((always_inline)) {
       const Vec4 c4 = at4(s.cu + i), r4 = at4(R + i), t4 = kt ? at4(kt + i) : c4;
       auto ent = [&](const PlanEnt& e, auto low, auto s2) __attribute__((always_inline)) {
-        Vec4 v = kKetToBra ? c4 * at4(s.A + e.a + i) - at4(s.U + e.up + i)
-                           : c4 * at4(s.A + e.a + i) - r4 * at4(s.U + e.up + i);
-        if constexpr (decltype(low)::value) v += at4(kappa + nn * e.k + i) * at4(s.Lo + e.lo + i);
-        if constexpr (decltype(s2)::value) v += t4 * at4(s.Cs + e.c + i);
-        at4(s.O + e.o + i) = kKetToBra ? v * r4 : v;
+        Vec4 v = kKetToBra ? c4 * at4(s.A + nn * e.a + i) - at4(s.U + nn * e.up + i)
+                           : c4 * at4(s.A + nn * e.a + i) - r4 * at4(s.U + nn * e.up + i);
+        if constexpr (decltype(low)::value)
+          v += at4(kappa + nn * e.k + i) * at4(s.Lo + nn * e.lo + i);
+        if constexpr (decltype(s2)::value) v += t4 * at4(s.Cs + nn * e.c + i);
+        at4(s.O + nn * e.o + i) = kKetToBra ? v * r4 : v;
       };
       using yes = std::true_type;
       using no = std::false_type;

@@ -34,6 +34,12 @@
 //                             transfer's own error; with its top two
 //                             levels in double within double's rounding
 //                             of them
+//  .EveryLengthSameBits       lists of 1 to 13 quartets of one class in
+//                             mixed order (the level plans shared across
+//                             lengths), both routes and directions: each
+//                             quartet's entries those of the road without
+//                             a plan (route 1 a list of one, route 2 the
+//                             list of 13) bit for bit
 //  Transfer.OrderCount        Boys orders per task word
 #include <gtest/gtest.h>
 
@@ -425,6 +431,37 @@ TEST_P(TransferForms, SplitHalvesSameBits) {
       EXPECT_GT(negzeros, 0);
       EXPECT_GT(zeros, negzeros);
     }
+}
+
+TEST_P(TransferForms, EveryLengthSameBits) {
+  const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {5, 4, 4, 2}, {2, 1, 5, 4}};
+  for (const auto& codes : classes)
+    for (int route : {1, 2})
+      for (bool kb : {false, true}) {
+        SCOPED_TRACE("codes " + std::to_string(codes[0]) + std::to_string(codes[1]) +
+                     std::to_string(codes[2]) + std::to_string(codes[3]) + ", route " +
+                     std::to_string(route) + (kb ? ", ket to bra" : ", bra to ket"));
+        const auto all = quartets(13, route == 2);
+        // Per quartet its entries from the road without a plan.
+        std::vector<TransferRun> alone;
+        if (route == 1)
+          for (const Quartet& q : all) alone.push_back(run_transfer(st, codes, "fock", kb, 1, {q}));
+        const TransferRun whole = run_transfer(st, codes, "fock", kb, 2, all);
+        for (int n : {7, 3, 8, 2, 13, 5, 1, 4, 9, 6, 2, 8}) {
+          SCOPED_TRACE(std::to_string(n) + " quartets");
+          const std::vector<Quartet> qs(all.begin(), all.begin() + n);
+          const TransferRun r = run_transfer(st, codes, "fock", kb, route, qs);
+          int compared = 0;
+          for (std::size_t k = 0; k < r.recef.size(); ++k) {
+            if (!r.owned[k]) continue;
+            const std::size_t i = k % std::size_t(n), e = k / std::size_t(n);
+            const double want = route == 1 ? alone[i].recef[e] : whole.recef[i + 13 * e];
+            ASSERT_EQ(r.recef[k], want) << "quartet " << i << ", entry " << e;
+            ++compared;
+          }
+          EXPECT_GT(compared, 0);
+        }
+      }
 }
 
 // The reference's recursions (tests/support/osref.h) in quad precision from

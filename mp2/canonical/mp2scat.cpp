@@ -172,8 +172,29 @@ void mp2mark(std::uint64_t* map, int words, int c0, int nc, int r0, int nr) {
   }
 }
 
-void mp2zero_gaps(double* X, idx ldl, idx ldslab, idx nslab, int nrows, int ncols,
-                  const int* touched, const std::uint64_t* map, int words) {
+namespace {
+
+// p[0 .. n-1] := 0 in place, no library call (the runs are short).
+[[gnu::always_inline]] inline void zero_run(double* __restrict p, int n) {
+  int r = 0;
+  for (; r + 4 <= n; r += 4) {
+    p[r] = 0.0;
+    p[r + 1] = 0.0;
+    p[r + 2] = 0.0;
+    p[r + 3] = 0.0;
+  }
+  for (; r < n; ++r) p[r] = 0.0;
+}
+
+}  // namespace
+
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void mp2zero_gaps(
+    double* X, idx ldl, idx ldslab, idx nslab, int nrows, int ncols, const int* touched,
+    const std::uint64_t* map, int words) {
+  // Each run of unstored rows once (column offset, first row, length), then
+  // slab by slab in memory order.
+  thread_local std::vector<idx> runs;
+  runs.clear();
   for (int c = 0; c < ncols; ++c) {
     if (touched && touched[c] == 0) continue;
     const std::uint64_t* w = map + idx(words) * c;
@@ -186,15 +207,16 @@ void mp2zero_gaps(double* X, idx ldl, idx ldslab, idx nslab, int nrows, int ncol
       }
       return nrows;
     };
-    // Each run of unstored rows, zeroed in every slab.
     for (int r0 = next(0, false); r0 < nrows;) {
       const int r1 = next(r0, true);
-      for (idx sl = 0; sl < nslab; ++sl) {
-        double* col = X + ldl * c + ldslab * sl;
-        std::fill(col + r0, col + r1, 0.0);
-      }
+      runs.insert(runs.end(), {ldl * c + r0, idx(r1 - r0)});
       r0 = next(r1, false);
     }
+  }
+  const std::size_t nr = runs.size();
+  for (idx sl = 0; sl < nslab; ++sl) {
+    double* slab = X + ldslab * sl;
+    for (std::size_t k = 0; k < nr; k += 2) zero_run(slab + runs[k], int(runs[k + 1]));
   }
 }
 
