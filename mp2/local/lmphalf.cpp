@@ -32,6 +32,7 @@ LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
       krow(std::size_t(nbf)),
       kofs(std::size_t(nbf)),
       kcmu(std::size_t(nbf)),
+      sel(std::size_t(nbf)),
       cbest(std::size_t(nbf)),
       first(std::size_t(nop), kNone),
       rank(std::size_t(nocc)),
@@ -72,68 +73,76 @@ struct HalfBlock {
   const double* cpad;    // nop x nbf
   const double* bestp;   // nop x nbf
   double thr1;
-  double* acc;           // nop x nc
+  double* acc;           // nop x nc, zero on entry
   double* first;         // nop: the first touching element, kNone for none
   const double* cbest;   // nc: the largest |C| at each column's function
+  int* sel;              // nk: work, the passing elements of a column
 };
 
-// Orbitals g0 .. g0 + G W - 1 of every column.
+// Orbitals g0 .. g0 + G W - 1 of column c over its np passing elements
+// (sel: their places in the kept rows).
 template <class D, class M, int G>
-[[gnu::always_inline]] inline void half_chunk(const HalfBlock& b, std::size_t g0) {
+[[gnu::always_inline]] inline void half_chunk(const HalfBlock& b, int c, const int* sel, int np, std::size_t g0) {
   constexpr int W = sizeof(D) / sizeof(double);
   const auto at = [](const double* p) -> const D& { return *reinterpret_cast<const D*>(p); };
   const auto to = [](double* p) -> D& { return *reinterpret_cast<D*>(p); };
-  const std::size_t nop = std::size_t(b.nop), ld = b.ld;
-  const int nc = b.nc, nk = b.nk;
-  const double thr1 = b.thr1;
-  const D tv = D{} + thr1;
+  const std::size_t nop = std::size_t(b.nop);
+  const D tv = D{} + b.thr1;
   const M nosign = M{} + INT64_MAX;
   const D none = D{} + kNone;
-  for (int c = 0; c < nc; ++c) {
-    const double* xc = b.X + ld * std::size_t(c);
-    const double* bp = b.bestp + nop * std::size_t(b.cols[c] - 1) + g0;
-    D bpv[G], y[G], key[G];
+  const double* xc = b.X + b.ld * std::size_t(c);
+  const double* bp = b.bestp + nop * std::size_t(b.cols[c] - 1) + g0;
+  D bpv[G], y[G], key[G];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) {
+    bpv[g] = at(bp + W * g);
+    y[g] = D{};
+    key[g] = to(b.first + g0 + W * g);
+  }
+  for (int p = 0; p < np; ++p) {
+    const int q = sel[p], r = b.krow[q];
+    const double* cm = b.cpad + b.kofs[q] + g0;
+    const D xv = D{} + xc[r];
+    const D kv = D{} + double(std::int64_t(r) * b.nc + c);
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
-      bpv[g] = at(bp + W * g);
-      y[g] = D{};
-      key[g] = to(b.first + g0 + W * g);
+      const D t = at(cm + W * g) * xv;
+      const D ta = (D)((M)t & nosign);
+      const M keep = bpv[g] * ta >= tv;
+      y[g] = keep ? y[g] + t : y[g];
+      const D cand = keep ? kv : none;
+      key[g] = cand < key[g] ? cand : key[g];
     }
-    const double cb = b.cbest[c];
-    for (int q = 0; q < nk; ++q) {
-      const int r = b.krow[q];
-      const double x = xc[r];
-      if (std::fabs(x) < 1.0 || std::fabs(cb * x * b.kcmu[q]) < thr1) continue;
-      const double* cm = b.cpad + b.kofs[q] + g0;
-      const D xv = D{} + x;
-      const D kv = D{} + double(std::int64_t(r) * nc + c);
+  }
+  double* ac = b.acc + nop * std::size_t(c) + g0;
 #pragma GCC unroll 8
-      for (int g = 0; g < G; ++g) {
-        const D t = at(cm + W * g) * xv;
-        const D ta = (D)((M)t & nosign);
-        const M keep = bpv[g] * ta >= tv;
-        y[g] = keep ? y[g] + t : y[g];
-        const D cand = keep ? kv : none;
-        key[g] = cand < key[g] ? cand : key[g];
-      }
-    }
-    double* ac = b.acc + nop * std::size_t(c) + g0;
-#pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) {
-      to(ac + W * g) = y[g];
-      to(b.first + g0 + W * g) = key[g];
-    }
+  for (int g = 0; g < G; ++g) {
+    to(ac + W * g) = y[g];
+    to(b.first + g0 + W * g) = key[g];
   }
 }
 
-// Whole chunks of G vectors, then single vectors.
+// Column by column: the elements that pass (listed without branches), then
+// whole chunks of G vectors of orbitals and single vectors.
 template <class D, class M, int G>
 [[gnu::always_inline]] inline void half_block_w(const HalfBlock& b) {
   constexpr int W = sizeof(D) / sizeof(double);
   const std::size_t nop = std::size_t(b.nop);
-  std::size_t g0 = 0;
-  for (; g0 + G * W <= nop; g0 += G * W) half_chunk<D, M, G>(b, g0);
-  for (; g0 < nop; g0 += W) half_chunk<D, M, 1>(b, g0);
+  const double thr1 = b.thr1;
+  for (int c = 0; c < b.nc; ++c) {
+    const double* xc = b.X + b.ld * std::size_t(c);
+    const double cb = b.cbest[c];
+    int np = 0;
+    for (int q = 0; q < b.nk; ++q) {
+      const double x = xc[b.krow[q]];
+      b.sel[np] = q;
+      np += int(!(std::fabs(x) < 1.0) & !(std::fabs(cb * x * b.kcmu[q]) < thr1));
+    }
+    if (np == 0) continue;  // its sums stay zero
+    std::size_t g0 = 0;
+    for (; g0 + G * W <= nop; g0 += G * W) half_chunk<D, M, G>(b, c, b.sel, np, g0);
+    for (; g0 < nop; g0 += W) half_chunk<D, M, 1>(b, c, b.sel, np, g0);
+  }
 }
 
 XAL_LIST_FORMS(void, half_block4, (const HalfBlock& b), (b)) { half_block_w<Vec4, Mask4, 4>(b); }
@@ -291,7 +300,7 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
       for (int c = 0; c < nc; ++c) w.cbest[std::size_t(c)] = best(w.cols[std::size_t(c)]);
       const HalfBlock b{w.block.data(), nb,           nr,           nc,           w.nop,        w.cols.data(),
                         w.krow.data(),  w.kofs.data(), w.kcmu.data(), nk,          w.cpad.data(), w.bestp.data(),
-                        thr1,           w.acc.data(),  w.first.data(), w.cbest.data()};
+                        thr1,           w.acc.data(),  w.first.data(), w.cbest.data(), w.sel.data()};
       half_block(b);
       // the touched orbitals in order of first touch: by element (rows, then
       // columns), then by decreasing |C(i, mu)| at the element's row

@@ -37,6 +37,7 @@ struct LmpHalfWork {
   std::vector<int> krow;               // nbf: the compact block's rows that pass (0-based)
   std::vector<std::size_t> kofs;       // nbf: the offset of each such row's function in cpad
   std::vector<double> kcmu;            // nbf: the largest |C| at each such row's function
+  std::vector<int> sel;                // nbf: the elements of a column that pass
   std::vector<double> cbest;           // nbf: the largest |C| at each column's function
   std::vector<double> first;           // nop: each orbital's first touching element r nc + c, 1e300 for none
   std::vector<std::int64_t> rank;      // nocc: the touched orbitals' sort keys
