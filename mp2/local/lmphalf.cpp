@@ -47,7 +47,9 @@ LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
 
 namespace {
 
-// Four and eight doubles and lane masks at any 8-byte boundary.
+// Two, four and eight doubles and lane masks at any 8-byte boundary.
+using Vec2 = double __attribute__((vector_size(16), aligned(8), may_alias));
+using Mask2 = std::int64_t __attribute__((vector_size(16), aligned(8), may_alias));
 using Mask4 = std::int64_t __attribute__((vector_size(32), aligned(8), may_alias));
 using Vec8 = double __attribute__((vector_size(64), aligned(8), may_alias));
 using Mask8 = std::int64_t __attribute__((vector_size(64), aligned(8), may_alias));
@@ -145,7 +147,14 @@ template <class D, class M, int G>
   }
 }
 
-XAL_LIST_FORMS(void, half_block4, (const HalfBlock& b), (b)) { half_block_w<Vec4, Mask4, 4>(b); }
+// W lanes: two for the plain form (SSE2 registers; wider vectors there are
+// split and their compares and selects done lane by lane), four for avx2.
+XAL_LIST_FORMS_T(int W, W, void, half_block, (const HalfBlock& b), (b)) {
+  if constexpr (W == 2)
+    half_block_w<Vec2, Mask2, 4>(b);
+  else
+    half_block_w<Vec4, Mask4, 4>(b);
+}
 
 #if defined(__x86_64__)
 // Eight lanes (x86-64-v4); no FMA, so the sums are the other forms'.
@@ -174,11 +183,12 @@ double block_max(const double* X, std::size_t ld, int nr, int nc) {
   return std::max(std::max(m0, m1), std::max(m2, m3));
 }
 
-void half_block(const HalfBlock& b) {
+void half_block_any(const HalfBlock& b) {
 #if defined(__x86_64__)
   if (kernel_form_on(KernelForm::avx512)) return half_block8(b);
 #endif
-  half_block4(b);
+  if (kernel_form_on(KernelForm::avx2)) return half_block_avx2<4>(b);
+  half_block_plain<2>(b);
 }
 
 }  // namespace
@@ -301,7 +311,7 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
       const HalfBlock b{w.block.data(), nb,           nr,           nc,           w.nop,        w.cols.data(),
                         w.krow.data(),  w.kofs.data(), w.kcmu.data(), nk,          w.cpad.data(), w.bestp.data(),
                         thr1,           w.acc.data(),  w.first.data(), w.cbest.data(), w.sel.data()};
-      half_block(b);
+      half_block_any(b);
       // the touched orbitals in order of first touch: by element (rows, then
       // columns), then by decreasing |C(i, mu)| at the element's row
       int m = 0;
