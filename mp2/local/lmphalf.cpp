@@ -18,12 +18,24 @@
 
 namespace xal {
 
+namespace {
+
+// No touching element (the elements r nc + c are exact in a double).
+constexpr double kNone = 1.0e300;
+
+}  // namespace
+
 LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
     : nop((nocc + 7) / 8 * 8),
       block(std::size_t(nbf) * std::size_t(nbf)),
       touched(std::size_t(nocc)),
+      krow(std::size_t(nbf)),
+      kofs(std::size_t(nbf)),
+      kcmu(std::size_t(nbf)),
+      sel(std::size_t(nbf)),
       cbest(std::size_t(nbf)),
-      seen(std::size_t(nop)),
+      first(std::size_t(nop), kNone),
+      rank(std::size_t(nocc)),
       out(std::size_t(std::max(a - 1, 1)) * std::size_t(nocc)),
       acc(std::size_t(nop) * std::size_t(nbf)),
       y(std::size_t(nbf) * std::size_t(nocc)),
@@ -35,102 +47,120 @@ LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
 
 namespace {
 
-// Four and eight doubles and lane masks at any 8-byte boundary.
+// Two, four and eight doubles and lane masks at any 8-byte boundary.
+using Vec2 = double __attribute__((vector_size(16), aligned(8), may_alias));
+using Mask2 = std::int64_t __attribute__((vector_size(16), aligned(8), may_alias));
 using Mask4 = std::int64_t __attribute__((vector_size(32), aligned(8), may_alias));
 using Vec8 = double __attribute__((vector_size(64), aligned(8), may_alias));
 using Mask8 = std::int64_t __attribute__((vector_size(64), aligned(8), may_alias));
 
 // One compact block of a function pair: the kept terms t = C(i, mu) X(mu,
 // nu) summed over mu (rows in order) into acc (orbital i fastest, by
-// column), the orbitals touched in order of first touch (rows, columns,
-// then decreasing |C(i, mu)|) appended to touched (1-based). A term is kept
-// when the row, the element and |C(best partner of i, nu)| |t| pass thr1:
-// the orbital loop's early exit of the decreasing order keeps no other term
-// (the best partner's |C| at nu is at most the largest). Returns the number
-// of orbitals touched.
+// column), and for each orbital its first touching element r nc + c (rows,
+// then columns) in first. A term is kept when the row, the element and
+// |C(best partner of i, nu)| |t| pass thr1: the orbital loop's early exit
+// of the decreasing order keeps no other term (the best partner's |C| at
+// nu is at most the largest). The columns go one by one over the kept
+// rows, each column's sums and best partners held in registers for a chunk
+// of orbitals; every sum still runs over the rows in order.
 struct HalfBlock {
   const double* X;       // nr x nc, leading dimension ld
   std::size_t ld;
-  int nr, nc, nocc, nop;
-  const int* rows;       // 1-based functions
-  const int* cols;
+  int nr, nc, nop;
+  const int* cols;       // 1-based functions
+  const int* krow;       // nk kept rows (0-based)
+  const std::size_t* kofs;  // nk: offset of each kept row's function in cpad
+  const double* kcmu;    // nk: the largest |C| at each kept row's function
+  int nk;
   const double* cpad;    // nop x nbf
   const double* bestp;   // nop x nbf
-  const int* order0;     // nocc x nbf (0-based orbitals)
-  double cmax, xmax, thr1;
-  double* acc;           // nop x nc
-  std::int64_t* seen;    // nop: all ones for an orbital touched
-  int* touched;          // nocc
-  double* cbest;         // nc: work, the largest |C| at each column's function
+  double thr1;
+  double* acc;           // nop x nc, zero on entry
+  double* first;         // nop: the first touching element, kNone for none
+  const double* cbest;   // nc: the largest |C| at each column's function
+  int* sel;              // nk: work, the passing elements of a column
 };
 
-template <class D, class M>
-[[gnu::always_inline]] inline int half_block_w(const HalfBlock& b) {
+// Orbitals g0 .. g0 + G W - 1 of column c over its np passing elements
+// (sel: their places in the kept rows).
+template <class D, class M, int G>
+[[gnu::always_inline]] inline void half_chunk(const HalfBlock& b, int c, const int* sel, int np, std::size_t g0) {
   constexpr int W = sizeof(D) / sizeof(double);
   const auto at = [](const double* p) -> const D& { return *reinterpret_cast<const D*>(p); };
   const auto to = [](double* p) -> D& { return *reinterpret_cast<D*>(p); };
-  const auto any = [](const M& v) {
-    std::int64_t o = 0;
-    for (int q = 0; q < W; ++q) o |= v[q];
-    return o != 0;
-  };
-  const std::size_t nop = std::size_t(b.nop), no = std::size_t(b.nocc), ld = b.ld;
-  const int nr = b.nr, nc = b.nc;
-  const double thr1 = b.thr1, bound = b.cmax * b.xmax;
-  const double *const X = b.X, *const cpad = b.cpad, *const bestp = b.bestp;
-  const int *const rows = b.rows, *const cols = b.cols, *const order0 = b.order0;
-  double *const acc = b.acc, *const cbest = b.cbest;
-  std::int64_t* const seen = b.seen;
-  int* const touched = b.touched;
-  const D tv = D{} + thr1;
+  const std::size_t nop = std::size_t(b.nop);
+  const D tv = D{} + b.thr1;
   const M nosign = M{} + INT64_MAX;
-  const auto best = [&](int mu) {
-    const std::size_t f = std::size_t(mu - 1);
-    return cpad[nop * f + std::size_t(order0[no * f])];
-  };
-  for (int c = 0; c < nc; ++c) cbest[c] = best(cols[c]);
-  int m = 0;
-  for (int r = 0; r < nr; ++r) {
-    const int mu = rows[r];
-    const double* cm = cpad + nop * std::size_t(mu - 1);
-    const int* order = order0 + no * std::size_t(mu - 1);
-    const double cmu = best(mu);
-    if (std::fabs(cmu * bound) < thr1) continue;
-    for (int c = 0; c < nc; ++c) {
-      const double x = X[std::size_t(r) + ld * std::size_t(c)];
-      if (std::fabs(x) < 1.0 || std::fabs(cbest[c] * x * cmu) < thr1) continue;
-      const double* bp = bestp + nop * std::size_t(cols[c] - 1);
-      double* yc = acc + nop * std::size_t(c);
-      const D xv = D{} + x;
-      M fresh = M{};
-      for (std::size_t i = 0; i < nop; i += W) {
-        const D t = at(cm + i) * xv;
-        const D ta = (D)((M)t & nosign);
-        const M keep = at(bp + i) * ta >= tv;
-        const D y = at(yc + i);
-        to(yc + i) = keep ? y + t : y;
-        fresh |= keep & ~*reinterpret_cast<const M*>(seen + i);
-      }
-      if (!any(fresh)) continue;
-      // the orbitals this element touches first, by decreasing |C(i, mu)|
-      for (std::size_t k = 0; k < no; ++k) {
-        const int i0 = order[k];
-        if (seen[i0] != 0 || !(bp[i0] * std::fabs(cm[i0] * x) >= thr1)) continue;
-        seen[i0] = -1;
-        touched[m++] = i0 + 1;
-      }
+  const D none = D{} + kNone;
+  const double* xc = b.X + b.ld * std::size_t(c);
+  const double* bp = b.bestp + nop * std::size_t(b.cols[c] - 1) + g0;
+  D bpv[G], y[G], key[G];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) {
+    bpv[g] = at(bp + W * g);
+    y[g] = D{};
+    key[g] = to(b.first + g0 + W * g);
+  }
+  for (int p = 0; p < np; ++p) {
+    const int q = sel[p], r = b.krow[q];
+    const double* cm = b.cpad + b.kofs[q] + g0;
+    const D xv = D{} + xc[r];
+    const D kv = D{} + double(std::int64_t(r) * b.nc + c);
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+      const D t = at(cm + W * g) * xv;
+      const D ta = (D)((M)t & nosign);
+      const M keep = bpv[g] * ta >= tv;
+      y[g] = keep ? y[g] + t : y[g];
+      const D cand = keep ? kv : none;
+      key[g] = cand < key[g] ? cand : key[g];
     }
   }
-  return m;
+  double* ac = b.acc + nop * std::size_t(c) + g0;
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) {
+    to(ac + W * g) = y[g];
+    to(b.first + g0 + W * g) = key[g];
+  }
 }
 
-XAL_LIST_FORMS(int, half_block4, (const HalfBlock& b), (b)) { return half_block_w<Vec4, Mask4>(b); }
+// Column by column: the elements that pass (listed without branches), then
+// whole chunks of G vectors of orbitals and single vectors.
+template <class D, class M, int G>
+[[gnu::always_inline]] inline void half_block_w(const HalfBlock& b) {
+  constexpr int W = sizeof(D) / sizeof(double);
+  const std::size_t nop = std::size_t(b.nop);
+  const double thr1 = b.thr1;
+  for (int c = 0; c < b.nc; ++c) {
+    const double* xc = b.X + b.ld * std::size_t(c);
+    const double cb = b.cbest[c];
+    int np = 0;
+    for (int q = 0; q < b.nk; ++q) {
+      const double x = xc[b.krow[q]];
+      b.sel[np] = q;
+      np += int(!(std::fabs(x) < 1.0) & !(std::fabs(cb * x * b.kcmu[q]) < thr1));
+    }
+    if (np == 0) continue;  // its sums stay zero
+    std::size_t g0 = 0;
+    for (; g0 + G * W <= nop; g0 += G * W) half_chunk<D, M, G>(b, c, b.sel, np, g0);
+    for (; g0 < nop; g0 += W) half_chunk<D, M, 1>(b, c, b.sel, np, g0);
+  }
+}
+
+// W lanes: two for the plain form (SSE2 registers; wider vectors there are
+// split and their compares and selects done lane by lane), four for avx2.
+XAL_LIST_FORMS_T(int W, W, void, half_block, (const HalfBlock& b), (b)) {
+  if constexpr (W == 2)
+    half_block_w<Vec2, Mask2, 4>(b);
+  else
+    half_block_w<Vec4, Mask4, 4>(b);
+}
 
 #if defined(__x86_64__)
 // Eight lanes (x86-64-v4); no FMA, so the sums are the other forms'.
-[[gnu::target("arch=x86-64-v4"), gnu::optimize("fp-contract=off"), gnu::noinline]] int half_block8(
+[[gnu::target("arch=x86-64-v4"), gnu::optimize("fp-contract=off"), gnu::noinline]] void half_block8(
     const HalfBlock& b) {
-  return half_block_w<Vec8, Mask8>(b);
+  half_block_w<Vec8, Mask8, 8>(b);
 }
 #endif
 
@@ -153,11 +183,12 @@ double block_max(const double* X, std::size_t ld, int nr, int nc) {
   return std::max(std::max(m0, m1), std::max(m2, m3));
 }
 
-int half_block(const HalfBlock& b) {
+void half_block_any(const HalfBlock& b) {
 #if defined(__x86_64__)
   if (kernel_form_on(KernelForm::avx512)) return half_block8(b);
 #endif
-  return half_block4(b);
+  if (kernel_form_on(KernelForm::avx2)) return half_block_avx2<4>(b);
+  half_block_plain<2>(b);
 }
 
 }  // namespace
@@ -246,6 +277,9 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
         w.bestp[i + nop * mu] = std::fabs(C[std::size_t(best - 1) + no * mu]);
         w.order0[i + no * mu] = tab.istab[i + no * mu] - 1;
       }
+    w.pos0.resize(no * nb);
+    for (std::size_t mu = 0; mu < nb; ++mu)
+      for (std::size_t k = 0; k < no; ++k) w.pos0[std::size_t(w.order0[k + no * mu]) + no * mu] = int(k);
   }
   for (int lam = lam0; lam <= lam1; ++lam)
     for (int sig = sig0; sig <= std::min(sig1, lam); ++sig) {
@@ -257,12 +291,44 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
       if (nr == 0 || nc == 0) continue;
       const double xmax = block_max(w.block.data(), nb, nr, nc);
       if (cmax * (cmax * xmax) < thr1) continue;
-      const HalfBlock b{w.block.data(),  nb,           nr,           nc,           nocc,
-                        w.nop,           w.rows.data(), w.cols.data(), w.cpad.data(), w.bestp.data(),
-                        w.order0.data(), cmax,         xmax,         thr1,         w.acc.data(),
-                        w.seen.data(),   w.touched.data(), w.cbest.data()};
-      const int m = half_block(b);
+      // the rows that pass, the largest |C| at each row's and column's function
+      const double bound = cmax * xmax;
+      const auto best = [&](int mu) {
+        const std::size_t f = std::size_t(mu - 1);
+        return w.cpad[nop * f + std::size_t(w.order0[no * f])];
+      };
+      int nk = 0;
+      for (int r = 0; r < nr; ++r) {
+        const int mu = w.rows[std::size_t(r)];
+        const double cmu = best(mu);
+        if (std::fabs(cmu * bound) < thr1) continue;
+        w.krow[std::size_t(nk)] = r;
+        w.kofs[std::size_t(nk)] = nop * std::size_t(mu - 1);
+        w.kcmu[std::size_t(nk++)] = cmu;
+      }
+      if (nk == 0) continue;
+      for (int c = 0; c < nc; ++c) w.cbest[std::size_t(c)] = best(w.cols[std::size_t(c)]);
+      const HalfBlock b{w.block.data(), nb,           nr,           nc,           w.nop,        w.cols.data(),
+                        w.krow.data(),  w.kofs.data(), w.kcmu.data(), nk,          w.cpad.data(), w.bestp.data(),
+                        thr1,           w.acc.data(),  w.first.data(), w.cbest.data(), w.sel.data()};
+      half_block_any(b);
+      // the touched orbitals in order of first touch: by element (rows, then
+      // columns), then by decreasing |C(i, mu)| at the element's row
+      int m = 0;
+      for (std::size_t i = 0; i < no; ++i) {
+        if (w.first[i] == kNone) continue;
+        const std::int64_t e = std::int64_t(w.first[i]);
+        const std::size_t mu = std::size_t(w.rows[std::size_t(e / nc)] - 1);
+        w.rank[std::size_t(m++)] = e * std::int64_t(no) + std::int64_t(w.pos0[i + no * mu]);
+        w.first[i] = kNone;
+      }
       if (m == 0) continue;
+      std::sort(w.rank.begin(), w.rank.begin() + m);
+      for (int q = 0; q < m; ++q) {
+        const std::int64_t e = w.rank[std::size_t(q)] / std::int64_t(no), k = w.rank[std::size_t(q)] % std::int64_t(no);
+        const std::size_t mu = std::size_t(w.rows[std::size_t(e / nc)] - 1);
+        w.touched[std::size_t(q)] = w.order0[std::size_t(k) + no * mu] + 1;
+      }
       // the touched orbitals' sums by column (column by column, so the
       // accumulator is read in order), the accumulator left zero
       for (std::size_t c = 0; c < std::size_t(nc); ++c) {
@@ -274,7 +340,6 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
           ac[i0] = 0.0;
         }
       }
-      for (int q = 0; q < m; ++q) w.seen[std::size_t(w.touched[std::size_t(q)] - 1)] = 0;
       // out(p, i) is the sum over nu of y(nu, i) C(partner p, nu)
       for (int c = 0; c < nc; ++c)
         std::copy_n(C + no * std::size_t(w.cols[std::size_t(c)] - 1), no, w.g.begin() + std::ptrdiff_t(no * std::size_t(c)));

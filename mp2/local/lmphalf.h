@@ -34,8 +34,13 @@ struct LmpHalfWork {
   std::vector<double> block;           // nbf x nbf
   std::vector<int> rows, cols;         // the compact block's functions
   std::vector<int> touched;            // orbitals touched in a function pair, in order of first touch
+  std::vector<int> krow;               // nbf: the compact block's rows that pass (0-based)
+  std::vector<std::size_t> kofs;       // nbf: the offset of each such row's function in cpad
+  std::vector<double> kcmu;            // nbf: the largest |C| at each such row's function
+  std::vector<int> sel;                // nbf: the elements of a column that pass
   std::vector<double> cbest;           // nbf: the largest |C| at each column's function
-  std::vector<std::int64_t> seen;      // nop: all ones for a touched orbital
+  std::vector<double> first;           // nop: each orbital's first touching element r nc + c, 1e300 for none
+  std::vector<std::int64_t> rank;      // nocc: the touched orbitals' sort keys
   std::vector<double> out;             // (a-1) x nocc
   std::vector<double> acc;             // nop x nbf: sum over mu of C(i, mu) X(mu, nu) by orbital and column
   std::vector<double> y;               // nbf x nocc: acc by touched orbital, column first
@@ -45,6 +50,7 @@ struct LmpHalfWork {
   std::vector<double> cpad;            // nop x nbf: C
   std::vector<double> bestp;           // nop x nbf: |C| of each orbital's best partner at nu
   std::vector<int> order0;             // nocc x nbf: istab - 1
+  std::vector<int> pos0;               // nocc x nbf: the place (0-based) of each orbital in order0
 };
 
 // The tables of the set-up the transformation reads (1-based numbers).

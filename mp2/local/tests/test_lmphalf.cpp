@@ -13,7 +13,8 @@
 //      coefficients and integrals over decades): the entries, in stream
 //      order, of the orbital loop of the decreasing coefficient order
 //      written out here (its early exit, the best-partner test, the sums
-//      formed term by term), the same words from every kernel form
+//      formed term by term), the same words from every kernel form, for 6,
+//      21 and 70 orbitals
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,17 +220,30 @@ TEST_F(LmpHalf, Batches) {
 }
 
 TEST_F(LmpHalf, Screening) {
-  const int nbf = 9, nocc = 6;
+  // 6, 21 and 70 orbitals: the kernels' chunks of orbitals whole and in part
+  for (const int nocc : {6, 21, 70}) {
+  SCOPED_TRACE("nocc " + std::to_string(nocc));
+  const int nbf = 9;
   std::mt19937 gen(11);
   std::uniform_real_distribution<double> dec(-4.0, 0.0), xdec(-0.6, 3.6);
   const auto sgn = [&] { return gen() % 2 ? 1.0 : -1.0; };
   std::vector<double> C(std::size_t(nocc * nbf));
   for (double& c : C) c = sgn() * std::pow(10.0, dec(gen));
-  // pairs (1,5), (2,6) and (3,4) not strong
+  // pairs (1,5), (2,6) and (3,4) not strong; of more orbitals also those of
+  // i + j a multiple of 5 past the sixth
   std::vector<std::int8_t> ns(std::size_t(nocc * nocc), 0);
   for (const auto& [i, j] : {std::pair{1, 5}, {2, 6}, {3, 4}})
     ns[std::size_t(i - 1 + nocc * (j - 1))] = ns[std::size_t(j - 1 + nocc * (i - 1))] = -1;
-  const int a = 1 + nocc - 1;
+  for (int i = 7; i <= nocc; ++i)
+    for (int j = 1; j < i; ++j)
+      if ((i + j) % 5 == 0) ns[std::size_t(i - 1 + nocc * (j - 1))] = ns[std::size_t(j - 1 + nocc * (i - 1))] = -1;
+  // 1 + the most strong partners of one orbital
+  int a = 0;
+  for (int i = 0; i < nocc; ++i) {
+    int n = 0;
+    for (int j = 0; j < nocc; ++j) n += ns[std::size_t(i + nocc * j)] == 0;
+    a = std::max(a, 1 + n);
+  }
   const Tables tb(C, ns, nbf, nocc, a);
   const xal::LmpHalfTables& tab = tb.tab;
   const auto coef = [&](int i, int mu) { return C[std::size_t(i - 1 + nocc * (mu - 1))]; };
@@ -306,7 +320,7 @@ TEST_F(LmpHalf, Screening) {
   for (const xal::KernelForm f : xal::kKernelForms) {
     if (!xal::kernel_form_allowed(f)) continue;
     const xal::KernelFormScope form(f);
-    xal::LmpHtrStream h = stream(64, 5, 40);
+    xal::LmpHtrStream h = stream(64, 5, nocc == 6 ? 40 : 4000);
     xal::LmpHalfWork w(nbf, nocc, a);
     xal::lmphalf(nbf, nocc, lam0, lam1, sig0, sig1, Xc.data(), all, all, false, tab, s, t1, t2, w, h);
     xal::skriv(h);
@@ -328,6 +342,7 @@ TEST_F(LmpHalf, Screening) {
           << "entry " << e;
       EXPECT_EQ(got[e].value, std::int32_t(std::trunc(x.v))) << "entry " << e << " v=" << x.v;
     }
+  }
   }
 }
 
