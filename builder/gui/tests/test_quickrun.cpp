@@ -138,7 +138,10 @@ class QuickRunTest : public guifix::BuilderTest {
 
 TEST_F(QuickRunTest, AtomsMoveInMultiplesOfTheIntervalAndAtTheEnd) {
   auto m = water_off_centre();
-  BuilderWindow& b = start(*m, "anim", 500, 2);
+  // each cycle after the first waits for the test's go-ahead: on a busy
+  // machine the window could otherwise read several cycles at once
+  const auto go = [this](int k) { std::ofstream(dir_ + "/go" + std::to_string(k)); };
+  BuilderWindow& b = start(*m, "anim " + dir_, 500, 2);
   const std::vector<double> centred = coords(*b.model);
   ASSERT_NE(centred, coords(*m));  // centred at the start
   ASSERT_NE(quick_run_view().window, nullptr);
@@ -149,13 +152,17 @@ TEST_F(QuickRunTest, AtomsMoveInMultiplesOfTheIntervalAndAtTheEnd) {
   EXPECT_EQ(bar_text(), "Cycle 1 [0%] E=-1.000000   ");
   EXPECT_EQ(coords(*b.model), centred);
   // cycle 2: the block is taken
+  go(2);
   ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 2 ", 0) == 0; }));
   ASSERT_TRUE(guifix::wait_until([&] { return std::abs(b.model->atom_coords[0][1] - 2.0 * kBohr) < 1e-9; }));
   expect_row(*b.model, 2.0, 2.0, "cycle 2");
   // cycle 3 is passed over; the final block ends the run
+  go(3);
   ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 3 ", 0) == 0; }));
   guifix::pump_for(0.1);
-  if (quick_run_view().reading) expect_row(*b.model, 2.0, 2.0, "cycle 3");
+  ASSERT_TRUE(quick_run_view().reading);
+  expect_row(*b.model, 2.0, 2.0, "cycle 3");
+  go(4);
   ASSERT_TRUE(ended());
   expect_final(*b.model);
   const QuickRunView v = quick_run_view();

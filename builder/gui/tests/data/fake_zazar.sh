@@ -3,8 +3,10 @@
 # ffdata input from standard input, then writes cycle lines ("**"), cycle
 # geometries ("@") and the final geometry ("!") in angstrom, with pauses and
 # lines split across writes.
-#   fake_zazar.sh anim      three cycles, atom i of cycle k at (k + i/10, k, 0),
-#                           then the final block at (10 + i, 0, 0)
+#   fake_zazar.sh anim [D]  three cycles, atom i of cycle k at (k + i/10, k, 0),
+#                           then the final block at (10 + i, 0, 0); with D,
+#                           cycles 2 and 3 and the final block each wait for
+#                           the file D/go2, D/go3, D/go4 (the test's go-ahead)
 #   fake_zazar.sh endless   cycles until it is stopped
 #   fake_zazar.sh slow      one cycle line, then 30 s of silence
 #   fake_zazar.sh nofinal   an error report, exit status 3
@@ -34,9 +36,17 @@ final() {
   done
 }
 
+go() {  # with a go-ahead folder: wait for its file $1
+  [ -n "$gate" ] || return 0
+  while [ ! -e "$gate/go$1" ]; do sleep 0.01; done
+}
+gate=
+[ "$mode" = anim ] && gate=$2
+
 case $mode in
   anim)
     for k in 1 2 3; do
+      [ "$k" -gt 1 ] && go "$k"
       # the cycle line split across two writes
       printf '**%6d  Ener' "$k"
       sleep 0.1
@@ -44,6 +54,7 @@ case $mode in
       block @ "$k" "$k"
       sleep 0.4
     done
+    go 4
     cycle_line 3 -3.5
     final
     ;;
