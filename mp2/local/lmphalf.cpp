@@ -64,9 +64,9 @@ using Mask8 = std::int64_t __attribute__((vector_size(64), aligned(8), may_alias
 // rows, each column's sums and best partners held in registers for a chunk
 // of orbitals; every sum still runs over the rows in order.
 struct HalfBlock {
-  const double* X;       // nr x nc, leading dimension ld
+  const double* X;       // nc columns, leading dimension ld
   std::size_t ld;
-  int nr, nc, nop;
+  int nc, nop;
   const int* cols;       // 1-based functions
   const int* krow;       // nk kept rows (0-based)
   const std::size_t* kofs;  // nk: offset of each kept row's function in cpad
@@ -82,9 +82,9 @@ struct HalfBlock {
 };
 
 // Orbitals g0 .. g0 + G W - 1 of column c over its np passing elements
-// (sel: their places in the kept rows).
+// (b.sel: their places in the kept rows).
 template <class D, class M, int G>
-[[gnu::always_inline]] inline void half_chunk(const HalfBlock& b, int c, const int* sel, int np, std::size_t g0) {
+[[gnu::always_inline]] inline void half_chunk(const HalfBlock& b, int c, int np, std::size_t g0) {
   constexpr int W = sizeof(D) / sizeof(double);
   const auto at = [](const double* p) -> const D& { return *reinterpret_cast<const D*>(p); };
   const auto to = [](double* p) -> D& { return *reinterpret_cast<D*>(p); };
@@ -102,7 +102,7 @@ template <class D, class M, int G>
     key[g] = to(b.first + g0 + W * g);
   }
   for (int p = 0; p < np; ++p) {
-    const int q = sel[p], r = b.krow[q];
+    const int q = b.sel[p], r = b.krow[q];
     const double* cm = b.cpad + b.kofs[q] + g0;
     const D xv = D{} + xc[r];
     const D kv = D{} + double(std::int64_t(r) * b.nc + c);
@@ -142,8 +142,8 @@ template <class D, class M, int G>
     }
     if (np == 0) continue;  // its sums stay zero
     std::size_t g0 = 0;
-    for (; g0 + G * W <= nop; g0 += G * W) half_chunk<D, M, G>(b, c, b.sel, np, g0);
-    for (; g0 < nop; g0 += W) half_chunk<D, M, 1>(b, c, b.sel, np, g0);
+    for (; g0 + G * W <= nop; g0 += G * W) half_chunk<D, M, G>(b, c, np, g0);
+    for (; g0 < nop; g0 += W) half_chunk<D, M, 1>(b, c, np, g0);
   }
 }
 
@@ -308,7 +308,7 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
       }
       if (nk == 0) continue;
       for (int c = 0; c < nc; ++c) w.cbest[std::size_t(c)] = best(w.cols[std::size_t(c)]);
-      const HalfBlock b{w.block.data(), nb,           nr,           nc,           w.nop,        w.cols.data(),
+      const HalfBlock b{w.block.data(), nb,           nc,           w.nop,        w.cols.data(),
                         w.krow.data(),  w.kofs.data(), w.kcmu.data(), nk,          w.cpad.data(), w.bestp.data(),
                         thr1,           w.acc.data(),  w.first.data(), w.cbest.data(), w.sel.data()};
       half_block_any(b);

@@ -222,127 +222,127 @@ TEST_F(LmpHalf, Batches) {
 TEST_F(LmpHalf, Screening) {
   // 6, 21 and 70 orbitals: the kernels' chunks of orbitals whole and in part
   for (const int nocc : {6, 21, 70}) {
-  SCOPED_TRACE("nocc " + std::to_string(nocc));
-  const int nbf = 9;
-  std::mt19937 gen(11);
-  std::uniform_real_distribution<double> dec(-4.0, 0.0), xdec(-0.6, 3.6);
-  const auto sgn = [&] { return gen() % 2 ? 1.0 : -1.0; };
-  std::vector<double> C(std::size_t(nocc * nbf));
-  for (double& c : C) c = sgn() * std::pow(10.0, dec(gen));
-  // pairs (1,5), (2,6) and (3,4) not strong; of more orbitals also those of
-  // i + j a multiple of 5 past the sixth
-  std::vector<std::int8_t> ns(std::size_t(nocc * nocc), 0);
-  for (const auto& [i, j] : {std::pair{1, 5}, {2, 6}, {3, 4}})
-    ns[std::size_t(i - 1 + nocc * (j - 1))] = ns[std::size_t(j - 1 + nocc * (i - 1))] = -1;
-  for (int i = 7; i <= nocc; ++i)
-    for (int j = 1; j < i; ++j)
-      if ((i + j) % 5 == 0) ns[std::size_t(i - 1 + nocc * (j - 1))] = ns[std::size_t(j - 1 + nocc * (i - 1))] = -1;
-  // 1 + the most strong partners of one orbital
-  int a = 0;
-  for (int i = 0; i < nocc; ++i) {
-    int n = 0;
-    for (int j = 0; j < nocc; ++j) n += ns[std::size_t(i + nocc * j)] == 0;
-    a = std::max(a, 1 + n);
-  }
-  const Tables tb(C, ns, nbf, nocc, a);
-  const xal::LmpHalfTables& tab = tb.tab;
-  const auto coef = [&](int i, int mu) { return C[std::size_t(i - 1 + nocc * (mu - 1))]; };
+    SCOPED_TRACE("nocc " + std::to_string(nocc));
+    const int nbf = 9;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> dec(-4.0, 0.0), xdec(-0.6, 3.6);
+    const auto sgn = [&] { return gen() % 2 ? 1.0 : -1.0; };
+    std::vector<double> C(std::size_t(nocc * nbf));
+    for (double& c : C) c = sgn() * std::pow(10.0, dec(gen));
+    // pairs (1,5), (2,6) and (3,4) not strong; of more orbitals also those of
+    // i + j a multiple of 5 past the sixth
+    std::vector<std::int8_t> ns(std::size_t(nocc * nocc), 0);
+    for (const auto& [i, j] : {std::pair{1, 5}, {2, 6}, {3, 4}})
+      ns[std::size_t(i - 1 + nocc * (j - 1))] = ns[std::size_t(j - 1 + nocc * (i - 1))] = -1;
+    for (int i = 7; i <= nocc; ++i)
+      for (int j = 1; j < i; ++j)
+        if ((i + j) % 5 == 0) ns[std::size_t(i - 1 + nocc * (j - 1))] = ns[std::size_t(j - 1 + nocc * (i - 1))] = -1;
+    // 1 + the most strong partners of one orbital
+    int a = 0;
+    for (int i = 0; i < nocc; ++i) {
+      int n = 0;
+      for (int j = 0; j < nocc; ++j) n += ns[std::size_t(i + nocc * j)] == 0;
+      a = std::max(a, 1 + n);
+    }
+    const Tables tb(C, ns, nbf, nocc, a);
+    const xal::LmpHalfTables& tab = tb.tab;
+    const auto coef = [&](int i, int mu) { return C[std::size_t(i - 1 + nocc * (mu - 1))]; };
 
-  // the large route's compact batch over all functions, in units
-  const int lam0 = 6, lam1 = 8, sig0 = 2, sig1 = 8, nk = sig1 - sig0 + 1;
-  std::vector<double> Xc(std::size_t(nbf * nbf * nk * (lam1 - lam0 + 1)));
-  for (double& x : Xc) x = sgn() * std::pow(10.0, xdec(gen));
-  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  const double s = 2e-9, t1 = 2e-9, t2 = 4e-8, thr1 = t1 / s, thr2 = t2 / s;
+    // the large route's compact batch over all functions, in units
+    const int lam0 = 6, lam1 = 8, sig0 = 2, sig1 = 8, nk = sig1 - sig0 + 1;
+    std::vector<double> Xc(std::size_t(nbf * nbf * nk * (lam1 - lam0 + 1)));
+    for (double& x : Xc) x = sgn() * std::pow(10.0, xdec(gen));
+    const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const double s = 2e-9, t1 = 2e-9, t2 = 4e-8, thr1 = t1 / s, thr2 = t2 / s;
 
-  // the orbital loop term by term: (lambda, sigma, i, j) and the value
-  struct Entry {
-    int lam, sig, i, j;
-    double v;
-  };
-  std::vector<Entry> want;
-  int exits = 0, best_skips = 0;
-  std::vector<double> B(std::size_t(nbf * nbf));
-  std::vector<int> rows, cols;
-  for (int lam = lam0; lam <= lam1; ++lam)
-    for (int sig = sig0; sig <= std::min(sig1, lam); ++sig) {
-      int nr = 0, nc = 0;
-      xal::lmpxblk(nbf, lam, sig, lam0, sig0, sig1, Xc.data(), B.data(), all, all, nr, nc, rows, cols);
-      double xmax = 0.0;
-      for (int c = 0; c < nc; ++c)
-        for (int r = 0; r < nr; ++r) xmax = std::max(xmax, std::fabs(B[std::size_t(r + nbf * c)]));
-      if (nr == 0 || nc == 0 || tab.cmax * (tab.cmax * xmax) < thr1) continue;
-      std::vector<int> touched, pos(std::size_t(nocc + 1), 0);
-      std::vector<std::vector<double>> out;
-      for (int r = 0; r < nr; ++r) {
-        const int mu = rows[std::size_t(r)];
-        const double cmu = coef(tab.istab[std::size_t(nocc * (mu - 1))], mu);
-        if (std::fabs(cmu * (tab.cmax * xmax)) < thr1) continue;
-        for (int c = 0; c < nc; ++c) {
-          const int nu = cols[std::size_t(c)];
-          const double x = B[std::size_t(r + nbf * c)];
-          const double cnu = coef(tab.istab[std::size_t(nocc * (nu - 1))], nu);
-          if (std::fabs(x) < 1.0 || std::fabs(cnu * x * cmu) < thr1) continue;
-          for (int k = 1; k <= nocc; ++k) {
-            const int i = tab.istab[std::size_t(k - 1 + nocc * (mu - 1))];
-            const double t = coef(i, mu) * x;
-            if (std::fabs(cnu * t) < thr1) {
-              ++exits;
-              break;
+    // the orbital loop term by term: (lambda, sigma, i, j) and the value
+    struct Entry {
+      int lam, sig, i, j;
+      double v;
+    };
+    std::vector<Entry> want;
+    int exits = 0, best_skips = 0;
+    std::vector<double> B(std::size_t(nbf * nbf));
+    std::vector<int> rows, cols;
+    for (int lam = lam0; lam <= lam1; ++lam)
+      for (int sig = sig0; sig <= std::min(sig1, lam); ++sig) {
+        int nr = 0, nc = 0;
+        xal::lmpxblk(nbf, lam, sig, lam0, sig0, sig1, Xc.data(), B.data(), all, all, nr, nc, rows, cols);
+        double xmax = 0.0;
+        for (int c = 0; c < nc; ++c)
+          for (int r = 0; r < nr; ++r) xmax = std::max(xmax, std::fabs(B[std::size_t(r + nbf * c)]));
+        if (nr == 0 || nc == 0 || tab.cmax * (tab.cmax * xmax) < thr1) continue;
+        std::vector<int> touched, pos(std::size_t(nocc + 1), 0);
+        std::vector<std::vector<double>> out;
+        for (int r = 0; r < nr; ++r) {
+          const int mu = rows[std::size_t(r)];
+          const double cmu = coef(tab.istab[std::size_t(nocc * (mu - 1))], mu);
+          if (std::fabs(cmu * (tab.cmax * xmax)) < thr1) continue;
+          for (int c = 0; c < nc; ++c) {
+            const int nu = cols[std::size_t(c)];
+            const double x = B[std::size_t(r + nbf * c)];
+            const double cnu = coef(tab.istab[std::size_t(nocc * (nu - 1))], nu);
+            if (std::fabs(x) < 1.0 || std::fabs(cnu * x * cmu) < thr1) continue;
+            for (int k = 1; k <= nocc; ++k) {
+              const int i = tab.istab[std::size_t(k - 1 + nocc * (mu - 1))];
+              const double t = coef(i, mu) * x;
+              if (std::fabs(cnu * t) < thr1) {
+                ++exits;
+                break;
+              }
+              if (std::fabs(coef(tab.istab1[std::size_t(1 + a * (i - 1 + nocc * (nu - 1)))], nu) * t) < thr1) {
+                ++best_skips;
+                continue;
+              }
+              const int* pt = tab.partners.data() + a * (i - 1);
+              if (pos[std::size_t(i)] == 0) {
+                touched.push_back(i);
+                pos[std::size_t(i)] = int(touched.size());
+                out.emplace_back(std::size_t(pt[0] - 1), 0.0);
+              }
+              for (int p = 1; p < pt[0]; ++p) out[std::size_t(pos[std::size_t(i)] - 1)][std::size_t(p - 1)] += t * coef(pt[p], nu);
             }
-            if (std::fabs(coef(tab.istab1[std::size_t(1 + a * (i - 1 + nocc * (nu - 1)))], nu) * t) < thr1) {
-              ++best_skips;
-              continue;
-            }
-            const int* pt = tab.partners.data() + a * (i - 1);
-            if (pos[std::size_t(i)] == 0) {
-              touched.push_back(i);
-              pos[std::size_t(i)] = int(touched.size());
-              out.emplace_back(std::size_t(pt[0] - 1), 0.0);
-            }
-            for (int p = 1; p < pt[0]; ++p) out[std::size_t(pos[std::size_t(i)] - 1)][std::size_t(p - 1)] += t * coef(pt[p], nu);
           }
         }
+        for (std::size_t q = 0; q < touched.size(); ++q) {
+          const int i = touched[q];
+          const int* pt = tab.partners.data() + a * (i - 1);
+          for (int p = 1; p < pt[0]; ++p)
+            if (!(lam == sig && pt[p] < i) && std::fabs(out[q][std::size_t(p - 1)]) > thr2)
+              want.push_back({lam, sig, i, pt[p], out[q][std::size_t(p - 1)]});
+        }
       }
-      for (std::size_t q = 0; q < touched.size(); ++q) {
-        const int i = touched[q];
-        const int* pt = tab.partners.data() + a * (i - 1);
-        for (int p = 1; p < pt[0]; ++p)
-          if (!(lam == sig && pt[p] < i) && std::fabs(out[q][std::size_t(p - 1)]) > thr2)
-            want.push_back({lam, sig, i, pt[p], out[q][std::size_t(p - 1)]});
-      }
-    }
-  EXPECT_GT(exits, 100);
-  EXPECT_GT(best_skips, 20);
-  ASSERT_GT(want.size(), 100u);
+    EXPECT_GT(exits, 100);
+    EXPECT_GT(best_skips, 20);
+    ASSERT_GT(want.size(), 100u);
 
-  std::vector<std::vector<std::int32_t>> words;
-  for (const xal::KernelForm f : xal::kKernelForms) {
-    if (!xal::kernel_form_allowed(f)) continue;
-    const xal::KernelFormScope form(f);
-    xal::LmpHtrStream h = stream(64, 5, nocc == 6 ? 40 : 4000);
-    xal::LmpHalfWork w(nbf, nocc, a);
-    xal::lmphalf(nbf, nocc, lam0, lam1, sig0, sig1, Xc.data(), all, all, false, tab, s, t1, t2, w, h);
-    xal::skriv(h);
-    std::vector<std::vector<std::int32_t>> recs;
-    decode(h, &recs);
-    std::vector<std::int32_t> flat;
-    for (const auto& r : recs) flat.insert(flat.end(), r.begin(), r.end());
-    if (!words.empty()) {
-      EXPECT_EQ(flat, words.front()) << xal::kernel_form_name(f);
-      continue;
+    std::vector<std::vector<std::int32_t>> words;
+    for (const xal::KernelForm f : xal::kKernelForms) {
+      if (!xal::kernel_form_allowed(f)) continue;
+      const xal::KernelFormScope form(f);
+      xal::LmpHtrStream h = stream(64, 5, nocc == 6 ? 40 : 4000);
+      xal::LmpHalfWork w(nbf, nocc, a);
+      xal::lmphalf(nbf, nocc, lam0, lam1, sig0, sig1, Xc.data(), all, all, false, tab, s, t1, t2, w, h);
+      xal::skriv(h);
+      std::vector<std::vector<std::int32_t>> recs;
+      decode(h, &recs);
+      std::vector<std::int32_t> flat;
+      for (const auto& r : recs) flat.insert(flat.end(), r.begin(), r.end());
+      if (!words.empty()) {
+        EXPECT_EQ(flat, words.front()) << xal::kernel_form_name(f);
+        continue;
+      }
+      words.push_back(flat);
+      std::vector<xal::LmpHtrEntry> got;
+      for (const auto& r : recs) xal::lmp_htr_decode(r, got);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t e = 0; e < got.size(); ++e) {
+        const Entry& x = want[e];
+        EXPECT_EQ(std::tuple(got[e].lambda, got[e].sigma, got[e].i, got[e].j), std::tuple(x.lam, x.sig, x.i, x.j))
+            << "entry " << e;
+        EXPECT_EQ(got[e].value, std::int32_t(std::trunc(x.v))) << "entry " << e << " v=" << x.v;
+      }
     }
-    words.push_back(flat);
-    std::vector<xal::LmpHtrEntry> got;
-    for (const auto& r : recs) xal::lmp_htr_decode(r, got);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t e = 0; e < got.size(); ++e) {
-      const Entry& x = want[e];
-      EXPECT_EQ(std::tuple(got[e].lambda, got[e].sigma, got[e].i, got[e].j), std::tuple(x.lam, x.sig, x.i, x.j))
-          << "entry " << e;
-      EXPECT_EQ(got[e].value, std::int32_t(std::trunc(x.v))) << "entry " << e << " v=" << x.v;
-    }
-  }
   }
 }
 
