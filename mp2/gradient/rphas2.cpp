@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "derivatives/force/symops.h"
@@ -16,6 +15,8 @@
 #include "integrals/engine/batch.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/calcint2l.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "integrals/engine/sbwalk.h"
 #include "integrals/setup/dmxpair.h"
 #include "integrals/setup/intbook.h"
@@ -128,18 +129,26 @@ void a2print(const DerivBatch& b, const int* o, const double* vals, sz stride, d
         }
 }
 
-// a(k) += g v(k), k < 9, two lanes at a time (per element the same
-// product and sum as one at a time).
-inline void axpy9(double g, const double* v, double* a) {
-  using v2 = double __attribute__((vector_size(16)));
-  for (int k = 0; k < 8; k += 2) {
-    v2 x, y;
-    std::memcpy(&x, v + k, sizeof x);
-    std::memcpy(&y, a + k, sizeof y);
-    y += x * g;
-    std::memcpy(a + k, &y, sizeof y);
+// One label row's sums: acc(9, q) += g(q, x) v(9, q, x) over the
+// quadruples x in order, quartets with g = 0 left out (per element the
+// same product and sum in either form: no FMA).
+XAL_LIST_FORMS(void, a2sums, (sz nq, sz qs, const double* g, const double* vp, double* acc),
+               (nq, qs, g, vp, acc)) {
+  const sz stride = 9 * nq;
+  for (sz x = 0; x < qs; ++x) {
+    const double* gx = g + nq * x;
+    const double* vx = vp + stride * x;
+    for (sz q = 0; q < nq; ++q) {
+      const double gv = gx[q];
+      if (gv == 0.0) continue;
+      const double* v = vx + 9 * q;
+      double* a = acc + 9 * q;
+      const Vec4 g4 = {gv, gv, gv, gv};
+      at4(a) += at4(v) * g4;
+      at4(a + 4) += at4(v + 4) * g4;
+      a[8] += gv * v[8];
+    }
   }
-  a[8] += g * v[8];
 }
 
 // The gamma element of each quadruple of a row (position 4 fastest) at
@@ -208,6 +217,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
   w.g.resize(nq * qs);
   w.acc.assign(9 * nq * np, 0.0);
   w.on.assign(nq * np, 0);
+  const auto sums = XAL_LIST_PICK(a2sums, kernel_form_on(KernelForm::avx2));
   // Row by row: the gamma elements of all quartets, then the sums over the
   // quadruples (in their order, as one quartet's sum alone) with the
   // values read in their stored order.
@@ -228,17 +238,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
       any = any || on;
     }
     if (!any) continue;
-    double* acc = w.acc.data() + 9 * nq * p;
-    const double* vp = b.values + 9 * nq * qs * p;
-    for (sz x = 0; x < qs; ++x) {
-      const double* gx = w.g.data() + nq * x;
-      const double* vx = vp + stride * x;
-      for (sz q = 0; q < nq; ++q) {
-        const double gv = gx[q];
-        if (gv == 0.0) continue;
-        axpy9(gv, vx + 9 * q, acc + 9 * q);
-      }
-    }
+    sums(nq, qs, w.g.data(), b.values + 9 * nq * qs * p, w.acc.data() + 9 * nq * p);
   }
   for (sz q = 0; q < nq; ++q) {
     const int nparts = b.counts ? b.counts[q] : b.nparts;
