@@ -55,36 +55,55 @@ int mp2aolist(std::span<const double> cmax, int ncs, const double* schwarz, int 
   return int((list1.size() + list2.size()) / 2);
 }
 
-void taosep(double* tao, const double* D, const double* P, int ncf, int mu, int lambda) {
+namespace {
+
+// col(x) += a l1(x) - c d(x) (+= a2 l2(x) - c2 d(x) after it, with l2),
+// x < n, four places at a time.
+template <bool Two>
+[[gnu::always_inline]] inline void taocol(sz n, double* col, double a, const double* l1, double c, const double* d,
+                                          double a2, const double* l2, double c2) {
+  const Vec4 va = {a, a, a, a}, vc = {c, c, c, c}, va2 = {a2, a2, a2, a2}, vc2 = {c2, c2, c2, c2};
+  sz x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Vec4 v = at4(col + x) + (at4(l1 + x) * va - at4(d + x) * vc);
+    if constexpr (Two) v += at4(l2 + x) * va2 - at4(d + x) * vc2;
+    at4(col + x) = v;
+  }
+  for (; x < n; ++x) {
+    col[x] += a * l1[x] - c * d[x];
+    if constexpr (Two) col[x] += a2 * l2[x] - c2 * d[x];
+  }
+}
+
+}  // namespace
+
+XAL_LIST_FORMS(void, taosep, (double* tao, const double* D, const double* P, int ncf, int mu, int lambda),
+               (tao, D, P, ncf, mu, lambda)) {
   const sz n = sz(ncf), m = sz(mu - 1), l = sz(lambda - 1);
   const double g = mu != lambda ? 0.25 : 0.125;
   const double c1 = 0.125 * P[m + n * l] + 0.5 * g * D[m + n * l];
   const double* dl = D + n * l;
   if (lambda >= mu) {
-    for (sz y = 0; y < n; ++y) {
-      const double a = g * D[y + n * m] + 0.25 * P[y + n * m];
-      double* col = tao + n * y;
-      const double* dy = D + n * y;
-      for (sz x = 0; x < n; ++x) col[x] += a * dl[x] - c1 * dy[x];
-    }
+    for (sz y = 0; y < n; ++y)
+      taocol<false>(n, tao + n * y, g * D[y + n * m] + 0.25 * P[y + n * m], dl, c1, D + n * y, 0.0, nullptr, 0.0);
     return;
   }
   // Both terms in one pass, each added as its own sum.
   const double c2 = 0.125 * P[m + n * l];
   const double* pl = P + n * l;
-  for (sz y = 0; y < n; ++y) {
-    const double a = g * D[y + n * m] + 0.25 * P[y + n * m], a2 = 0.25 * D[y + n * m];
-    double* col = tao + n * y;
-    const double* dy = D + n * y;
-    for (sz x = 0; x < n; ++x) {
-      col[x] += a * dl[x] - c1 * dy[x];
-      col[x] += a2 * pl[x] - c2 * dy[x];
-    }
-  }
+  for (sz y = 0; y < n; ++y)
+    taocol<true>(n, tao + n * y, g * D[y + n * m] + 0.25 * P[y + n * m], dl, c1, D + n * y, 0.25 * D[y + n * m], pl,
+                 c2);
 }
 
-void slot_maxima(const double* slot, std::size_t n2, double* v) {
-  for (sz k = 0; k < n2; ++k) v[k] = std::max(v[k], std::abs(slot[k]));
+XAL_LIST_FORMS(void, slot_maxima, (const double* slot, std::size_t n2, double* v), (slot, n2, v)) {
+  sz k = 0;
+  for (; k + 4 <= n2; k += 4) {
+    const Vec4 s = at4(slot + k), a = at4(v + k);
+    const Vec4 m = s < 0.0 ? -s : s;
+    at4(v + k) = a < m ? m : a;
+  }
+  for (; k < n2; ++k) v[k] = std::max(v[k], std::abs(slot[k]));
 }
 
 double dsmake(const double* block, int nslot, int ncf, const int* inx, int ncs, std::span<double> DS) {
