@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "derivatives/force/symops.h"
@@ -16,6 +15,8 @@
 #include "integrals/engine/batch.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/calcint2l.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "integrals/engine/sbwalk.h"
 #include "integrals/setup/dmxpair.h"
 #include "integrals/setup/intbook.h"
@@ -54,36 +55,55 @@ int mp2aolist(std::span<const double> cmax, int ncs, const double* schwarz, int 
   return int((list1.size() + list2.size()) / 2);
 }
 
-void taosep(double* tao, const double* D, const double* P, int ncf, int mu, int lambda) {
+namespace {
+
+// col(x) += a l1(x) - c d(x) (+= a2 l2(x) - c2 d(x) after it, with l2),
+// x < n, four places at a time.
+template <bool Two>
+[[gnu::always_inline]] inline void taocol(sz n, double* col, double a, const double* l1, double c, const double* d,
+                                          double a2, const double* l2, double c2) {
+  const Vec4 va = {a, a, a, a}, vc = {c, c, c, c}, va2 = {a2, a2, a2, a2}, vc2 = {c2, c2, c2, c2};
+  sz x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Vec4 v = at4(col + x) + (at4(l1 + x) * va - at4(d + x) * vc);
+    if constexpr (Two) v += at4(l2 + x) * va2 - at4(d + x) * vc2;
+    at4(col + x) = v;
+  }
+  for (; x < n; ++x) {
+    col[x] += a * l1[x] - c * d[x];
+    if constexpr (Two) col[x] += a2 * l2[x] - c2 * d[x];
+  }
+}
+
+}  // namespace
+
+XAL_LIST_FORMS(void, taosep, (double* tao, const double* D, const double* P, int ncf, int mu, int lambda),
+               (tao, D, P, ncf, mu, lambda)) {
   const sz n = sz(ncf), m = sz(mu - 1), l = sz(lambda - 1);
   const double g = mu != lambda ? 0.25 : 0.125;
   const double c1 = 0.125 * P[m + n * l] + 0.5 * g * D[m + n * l];
   const double* dl = D + n * l;
   if (lambda >= mu) {
-    for (sz y = 0; y < n; ++y) {
-      const double a = g * D[y + n * m] + 0.25 * P[y + n * m];
-      double* col = tao + n * y;
-      const double* dy = D + n * y;
-      for (sz x = 0; x < n; ++x) col[x] += a * dl[x] - c1 * dy[x];
-    }
+    for (sz y = 0; y < n; ++y)
+      taocol<false>(n, tao + n * y, g * D[y + n * m] + 0.25 * P[y + n * m], dl, c1, D + n * y, 0.0, nullptr, 0.0);
     return;
   }
   // Both terms in one pass, each added as its own sum.
   const double c2 = 0.125 * P[m + n * l];
   const double* pl = P + n * l;
-  for (sz y = 0; y < n; ++y) {
-    const double a = g * D[y + n * m] + 0.25 * P[y + n * m], a2 = 0.25 * D[y + n * m];
-    double* col = tao + n * y;
-    const double* dy = D + n * y;
-    for (sz x = 0; x < n; ++x) {
-      col[x] += a * dl[x] - c1 * dy[x];
-      col[x] += a2 * pl[x] - c2 * dy[x];
-    }
-  }
+  for (sz y = 0; y < n; ++y)
+    taocol<true>(n, tao + n * y, g * D[y + n * m] + 0.25 * P[y + n * m], dl, c1, D + n * y, 0.25 * D[y + n * m], pl,
+                 c2);
 }
 
-void slot_maxima(const double* slot, std::size_t n2, double* v) {
-  for (sz k = 0; k < n2; ++k) v[k] = std::max(v[k], std::abs(slot[k]));
+XAL_LIST_FORMS(void, slot_maxima, (const double* slot, std::size_t n2, double* v), (slot, n2, v)) {
+  sz k = 0;
+  for (; k + 4 <= n2; k += 4) {
+    const Vec4 s = at4(slot + k), a = at4(v + k);
+    const Vec4 m = s < 0.0 ? -s : s;
+    at4(v + k) = a < m ? m : a;
+  }
+  for (; k < n2; ++k) v[k] = std::max(v[k], std::abs(slot[k]));
 }
 
 double dsmake(const double* block, int nslot, int ncf, const int* inx, int ncs, std::span<double> DS) {
@@ -128,18 +148,26 @@ void a2print(const DerivBatch& b, const int* o, const double* vals, sz stride, d
         }
 }
 
-// a(k) += g v(k), k < 9, two lanes at a time (per element the same
-// product and sum as one at a time).
-inline void axpy9(double g, const double* v, double* a) {
-  using v2 = double __attribute__((vector_size(16)));
-  for (int k = 0; k < 8; k += 2) {
-    v2 x, y;
-    std::memcpy(&x, v + k, sizeof x);
-    std::memcpy(&y, a + k, sizeof y);
-    y += x * g;
-    std::memcpy(a + k, &y, sizeof y);
+// One label row's sums: acc(9, q) += g(q, x) v(9, q, x) over the
+// quadruples x in order, quartets with g = 0 left out (per element the
+// same product and sum in either form: no FMA).
+XAL_LIST_FORMS(void, a2sums, (sz nq, sz qs, const double* g, const double* vp, double* acc),
+               (nq, qs, g, vp, acc)) {
+  const sz stride = 9 * nq;
+  for (sz x = 0; x < qs; ++x) {
+    const double* gx = g + nq * x;
+    const double* vx = vp + stride * x;
+    for (sz q = 0; q < nq; ++q) {
+      const double gv = gx[q];
+      if (gv == 0.0) continue;
+      const double* v = vx + 9 * q;
+      double* a = acc + 9 * q;
+      const Vec4 g4 = {gv, gv, gv, gv};
+      at4(a) += at4(v) * g4;
+      at4(a + 4) += at4(v + 4) * g4;
+      a[8] += gv * v[8];
+    }
   }
-  a[8] += g * v[8];
 }
 
 // The gamma element of each quadruple of a row (position 4 fastest) at
@@ -208,6 +236,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
   w.g.resize(nq * qs);
   w.acc.assign(9 * nq * np, 0.0);
   w.on.assign(nq * np, 0);
+  const auto sums = XAL_LIST_PICK(a2sums, kernel_form_on(KernelForm::avx2));
   // Row by row: the gamma elements of all quartets, then the sums over the
   // quadruples (in their order, as one quartet's sum alone) with the
   // values read in their stored order.
@@ -228,17 +257,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
       any = any || on;
     }
     if (!any) continue;
-    double* acc = w.acc.data() + 9 * nq * p;
-    const double* vp = b.values + 9 * nq * qs * p;
-    for (sz x = 0; x < qs; ++x) {
-      const double* gx = w.g.data() + nq * x;
-      const double* vx = vp + stride * x;
-      for (sz q = 0; q < nq; ++q) {
-        const double gv = gx[q];
-        if (gv == 0.0) continue;
-        axpy9(gv, vx + 9 * q, acc + 9 * q);
-      }
-    }
+    sums(nq, qs, w.g.data(), b.values + 9 * nq * qs * p, w.acc.data() + 9 * nq * p);
   }
   for (sz q = 0; q < nq; ++q) {
     const int nparts = b.counts ? b.counts[q] : b.nparts;

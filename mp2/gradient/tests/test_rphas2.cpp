@@ -6,9 +6,10 @@
 //      nothing when the fixed shells share a pair), the forces of centres
 //      1-3 and the fourth by translation, a quartet on one centre adding
 //      nothing
-//  A2Kernel.Batches      whole batches of several quartets and label rows
-//      (shells of 1-3 functions, rows per quartet) against the force summed
-//      directly from the definition, quadruple by quadruple
+//  Forms/A2KernelForms.Batches/<form>  whole batches of several quartets
+//      and label rows (shells of 1-3 functions, rows per quartet) against
+//      the force summed directly from the definition, quadruple by
+//      quadruple, with the row sums in the plain and the avx2 form
 //  A2Screening.Maxima    dsmake: min(1, largest |element| over the slots and
 //      the shells' functions) squared, the overall largest; dsmxbld below 1
 //      for coefficients above 1; mp2aolist's strict tests
@@ -22,6 +23,7 @@
 
 #include "mp2/gradient/d1terms.h"
 #include "mp2/gradient/rphas2.h"
+#include "tests/support/kernel_forms.h"
 
 namespace {
 
@@ -130,7 +132,9 @@ std::vector<double> a2_direct(int ncf, const xal::DerivBatch& b, const std::vect
   return force;
 }
 
-TEST(A2Kernel, Batches) {
+class A2KernelForms : public xaltest::EachKernelForm<> {};
+
+TEST_P(A2KernelForms, Batches) {
   // shells 1-6 of 2, 3, 2, 3, 2, 1 functions on centres 1, 2, 1, 3, 2, 3
   const std::vector<int> first{0, 2, 5, 7, 10, 12}, size{2, 3, 2, 3, 2, 1}, cen{1, 2, 1, 3, 2, 3};
   const int ncf = 13, natoms = 3;
@@ -189,6 +193,8 @@ TEST(A2Kernel, Batches) {
     }
   }
 }
+
+XAL_KERNEL_FORMS(A2KernelForms, xal::KernelForm::plain, xal::KernelForm::avx2);
 
 TEST(A2Screening, Maxima) {
   // two shells: functions 1-2 and 3; words 10 and 11 of the shell table
