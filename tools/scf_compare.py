@@ -10,7 +10,7 @@
 left beside the deck (MO files, gradients, ...) into DIR/<deck>/. `diff`
 compares two such folders file by file and prints every difference; its
 exit status is 0 when the runs are identical. Masked: dates, clock times,
-the host and folder names, the decimals of every line that reports CPU or
+the host and folder names (and the blanks that pad a line holding one), the decimals of every line that reports CPU or
 elapsed time (the iteration lines' last two columns included, and the
 local MP2's step times), the driver's step-timing block (printed only for a
 step longer than 0.03 minutes) and the random part of scratch file names.
@@ -202,8 +202,12 @@ def mask(text, run_dir, exe):
         timed, after_diagonal = after_diagonal, line == " Diagonal pairs:"
         for rx, rep in MASKS:
             line = rx.sub(rep, line)
+        before = line
         line = line.replace(run_dir, "<RUN>").replace(exe, "<EXE>")
         line = RUN_FOLDER.sub(r"\1<ID>/", SCRATCH_ID.sub("-<ID>.", line))
+        if line != before:
+            # a padded message line: its blanks follow the length of the path
+            line = line.rstrip()
         line = line.replace(os.uname().nodename, "<HOST>")
         m = ITER_LINE.match(line)
         c = MP2_CPHF_LINE.match(line)
