@@ -10,9 +10,10 @@
 left beside the deck (MO files, gradients, ...) into DIR/<deck>/. `diff`
 compares two such folders file by file and prints every difference; its
 exit status is 0 when the runs are identical. Masked: dates, clock times,
-the host and folder names (and the blanks that pad a line holding one), the decimals of every line that reports CPU or
-elapsed time (the iteration lines' last two columns included, and the
-local MP2's step times), the driver's step-timing block (printed only for a
+the host and folder names (and the blanks that pad a line holding one),
+the decimals of every line that reports CPU or elapsed time (the
+iteration lines' last two columns included, and the local MP2's step
+times), the driver's step-timing block (printed only for a
 step longer than 0.03 minutes) and the random part of scratch file names.
 
 The decks cover both SCF drivers (Hartree-Fock and Kohn-Sham, closed and
