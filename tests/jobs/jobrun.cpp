@@ -166,6 +166,7 @@ enum class Kind {
   Contains,
   Line,
   Regex,
+  Quoted,
   Lacks,
   LacksLine,
   LacksRegex,
@@ -318,6 +319,18 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
         } catch (const std::regex_error& e) {
           return fail(std::string("bad regex: ") + e.what());
         }
+      }
+    } else if (d == "quoted") {
+      // quoted FILE "TEXT" [TOL]: TOL lets each decimal of the text differ by
+      // that much in the file (the last digit a BLAS kernel may change)
+      if (tok.size() != 3 && tok.size() != 4) return fail("quoted FILE \"TEXT\" [TOL]");
+      ck.kind = Kind::Quoted;
+      ck.file = tok[1].text;
+      ck.text = tok[2].text;
+      if (tok.size() == 4) {
+        const auto v = to_number(tok[3].text);
+        if (!v || *v < 0) return fail("quoted tolerance is a number not below 0");
+        ck.tol = *v;
       }
     } else if (d == "count") {
       if (!need(3)) return fail("count FILE \"TEXT\" N");
@@ -583,6 +596,27 @@ class Checker {
         (!rr.timed_out && rr.status == ck.count) ? pass(what) : fail(what);
         break;
       }
+      case Kind::Quoted: {
+        const std::string what = f + " quoted " + qt(ck.text);
+        if (readme_text().find(ck.text) == std::string::npos) {
+          fail(what + ": expected the text in " + (p_.source / "README.md").string() +
+               ", got none");
+          break;
+        }
+        if (!need(v, what)) break;
+        const std::string* hit = nullptr;
+        for (const auto& l : *v)
+          if (quote_matches(l, ck.text, ck.tol)) {
+            hit = &l;
+            break;
+          }
+        hit ? pass(what)
+            : fail(what + ": expected a line holding it" +
+                   (ck.tol > 0 ? " (decimals within " + fmtnum(ck.tol) + ")"
+                               : std::string()) +
+                   ", got none in " + std::to_string(v->size()) + " lines");
+        break;
+      }
       case Kind::Contains:
       case Kind::Line:
       case Kind::Regex: {
@@ -710,6 +744,7 @@ class Checker {
   static std::string kind_word(Kind k) {
     switch (k) {
       case Kind::Contains: return "contains";
+      case Kind::Quoted: return "quoted";
       case Kind::Line: return "line";
       case Kind::Regex: return "regex";
       case Kind::Lacks: return "lacks";
@@ -717,6 +752,48 @@ class Checker {
       case Kind::LacksRegex: return "lacks-regex";
       default: return "?";
     }
+  }
+
+  // The top README as one text: a line break and the indentation after it
+  // read as one blank, so a quote wrapped over two lines is found whole.
+  const std::string& readme_text() {
+    if (!readme_) {
+      std::ifstream in(p_.source / "README.md");
+      std::string all, l;
+      while (std::getline(in, l)) {
+        const auto b = l.find_first_not_of(" \t");
+        if (!all.empty()) all += ' ';
+        all += b == std::string::npos ? "" : rtrim(l.substr(b));
+      }
+      readme_ = std::move(all);
+    }
+    return *readme_;
+  }
+
+  // Whether line l holds text, its decimals allowed to differ by tol.
+  static bool quote_matches(const std::string& l, const std::string& text, double tol) {
+    if (l.find(text) != std::string::npos) return true;
+    if (tol <= 0) return false;
+    static const std::regex decimal(R"(-?\d+\.\d+)");
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    std::string pattern;
+    std::vector<double> want;
+    std::size_t at = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), decimal), e; it != e; ++it) {
+      pattern += std::regex_replace(text.substr(at, it->position() - at), special, "\\$&");
+      pattern += R"((-?\d+\.\d+))";
+      want.push_back(std::stod(it->str()));
+      at = it->position() + it->length();
+    }
+    pattern += std::regex_replace(text.substr(at), special, "\\$&");
+    const std::regex re(pattern);
+    for (std::sregex_iterator it(l.begin(), l.end(), re), e; it != e; ++it) {
+      bool all = true;
+      for (std::size_t k = 0; k < want.size() && all; ++k)
+        all = std::fabs(std::stod((*it)[k + 1].str()) - want[k]) <= tol * (1 + 1e-9);
+      if (all) return true;
+    }
+    return false;
   }
 
   static bool matches(Kind k, const std::string& l, const std::string& text,
@@ -866,6 +943,7 @@ class Checker {
 
   const Case& c_;
   const Paths& p_;
+  std::optional<std::string> readme_;
   bool write_golden_;
   std::map<std::string, std::optional<std::vector<std::string>>> cache_;
 };
