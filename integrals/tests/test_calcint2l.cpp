@@ -10,7 +10,8 @@
 //      libint2 where computed, every dropped quartet at most thr, the label sets of
 //      every contraction part, the pool top unchanged after every call
 //  PairListDriver.ForcMatchesLibint      "forc": the nine derivatives and D
-//      by translation against libint2's first derivatives
+//      by translation against libint2's first derivatives, Cartesian and
+//      spherical d
 //  PairListDriver.HessMatchesGenericDriver  "hess": the batches of calcint2
 //      over the same quartets, once its halvings are undone
 //  PairListDriver.Edges                  super-block 0, symmetry on, an
@@ -257,7 +258,14 @@ std::vector<std::vector<double>> ref_d1(const Molecule& m, const std::array<int,
     r[k] = {xal::kShellL[size_t(s.type - 1)], s.exps, s.coef[size_t(part[size_t(k)])],
             m.centres[size_t(s.centre - 1)]};
   }
-  return xaltest::ref_eri_d1(r[0], r[1], r[2], r[3]);
+  std::vector<std::vector<double>> d = xaltest::ref_eri_d1(r[0], r[1], r[2], r[3]);
+  int type[4];
+  for (int k = 0; k < 4; ++k) type[k] = m.shells[size_t(sh[size_t(k)] - 1)].type;
+  for (auto& a : d) {
+    int n[4] = {xaltest::ncart(r[0].l), xaltest::ncart(r[1].l), xaltest::ncart(r[2].l), xaltest::ncart(r[3].l)};
+    a = xaltest::sph_apply(a, type, n);
+  }
+  return d;
 }
 
 // The parts of label set p (the fourth shell's fastest).
@@ -273,12 +281,19 @@ std::array<int, 4> parts_of(const PairListDriver& t, const std::array<int, 4>& s
 
 // "forc" over every shell pair's lists: no quartet on one atom; the nine
 // derivatives and D = -(A + B + C) against libint2 within 1e-10 of the
-// largest element of the class.
+// largest element of the class, Cartesian and spherical d (whose rows lie
+// the Cartesian quartet size apart).
 TEST_F(PairListDriver, ForcMatchesLibint) {
-  for (int route : {1, 2}) {
-    SCOPED_TRACE("route " + std::to_string(route));
-    lay_out(water_cartesian_d());
-    const double thr = 1e-20;
+  const ValueCase cases[] = {
+      {"Cartesian d", water_cartesian_d, 1, 1e-20, 1e-10}, {"Cartesian d", water_cartesian_d, 2, 1e-20, 1e-10},
+      {"spherical d", water, 1, 1e-20, 1e-10},             {"spherical d", water, 2, 1e-20, 1e-10},
+  };
+  for (const ValueCase& vc : cases) {
+    const char* name = vc.name;
+    const int route = vc.route;
+    SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+    lay_out(vc.mol());
+    const double thr = vc.thr;
     task(route, thr);
     std::map<std::array<int, 4>, std::array<double, 2>> cls;  // error, largest
     for (int ics = 1; ics <= ncs; ++ics)
@@ -310,10 +325,10 @@ TEST_F(PairListDriver, ForcMatchesLibint) {
         });
     double worst = 0.0;
     for (const auto& [c, e] : cls) {
-      EXPECT_LE(e[0], 1e-10 * std::max(e[1], 1e-3)) << c[0] << c[1] << c[2] << c[3];
+      EXPECT_LE(e[0], vc.tol * std::max(e[1], 1e-3)) << c[0] << c[1] << c[2] << c[3];
       worst = std::max(worst, e[0] / std::max(e[1], 1e-3));
     }
-    std::printf("forc route %d: %zu classes, largest error %.2e of the class's largest\n", route,
+    std::printf("forc %s route %d: %zu classes, largest error %.2e of the class's largest\n", name, route,
                 cls.size(), worst);
   }
 }

@@ -223,8 +223,11 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
               int nj, const int* shell_of, int ish, int jsh, double thresh, int iprint, std::span<double> force,
               A2Work* work) {
   const std::array<int, 4>& s = b.sizes;
+  // Rows lie qsize quadruples apart; a row of spherical shells holds fewer
+  // (its words past them are leftovers of the transformation).
   const sz nq = sz(b.nq), np = sz(b.nparts), qs = sz(b.qsize), stride = 9 * nq;
-  if (nq == 0 || np == 0 || qs == 0) return;
+  const sz nquad = sz(s[0]) * sz(s[1]) * sz(s[2]) * sz(s[3]);
+  if (nq == 0 || np == 0 || qs == 0 || nquad == 0) return;
   if (iprint >= 5)
     for (sz q = 0; q < nq; ++q) {
       const int nparts = b.counts ? b.counts[q] : b.nparts;
@@ -233,7 +236,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
     }
   A2Work local;
   A2Work& w = work ? *work : local;
-  w.g.resize(nq * qs);
+  w.g.resize(nq * nquad);
   w.acc.assign(9 * nq * np, 0.0);
   w.on.assign(nq * np, 0);
   const auto sums = XAL_LIST_PICK(a2sums, kernel_form_on(KernelForm::avx2));
@@ -246,7 +249,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
       double* g = w.g.data() + q;
       const int nparts = b.counts ? b.counts[q] : b.nparts;
       if (p >= sz(nparts)) {
-        for (sz x = 0; x < qs; ++x) g[x * nq] = 0.0;
+        for (sz x = 0; x < nquad; ++x) g[x * nq] = 0.0;
         continue;
       }
       const int* o = b.offsets + 4 * (p + np * q);
@@ -257,7 +260,7 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
       any = any || on;
     }
     if (!any) continue;
-    sums(nq, qs, w.g.data(), b.values + 9 * nq * qs * p, w.acc.data() + 9 * nq * p);
+    sums(nq, nquad, w.g.data(), b.values + 9 * nq * qs * p, w.acc.data() + 9 * nq * p);
   }
   for (sz q = 0; q < nq; ++q) {
     const int nparts = b.counts ? b.counts[q] : b.nparts;

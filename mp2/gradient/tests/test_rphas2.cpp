@@ -148,11 +148,16 @@ TEST_P(A2KernelForms, Batches) {
     std::vector<std::array<int, 4>> rows;  // shells of each row, (rows, quartets)
     int nparts;
     std::vector<int> counts;  // empty: nparts each
+    int leftover;             // quadruples a row holds past its functions
   };
+  // Rows of spherical shells lie their Cartesian size apart, the words
+  // past their functions left over from the transformation.
   const Case cases[] = {
       {"ish > jsh, placements (1,3) none (2,4) (3,2)", 3, 2,
-       {{3, 2, 1, 4}, {1, 2, 3, 4}, {3, 4, 5, 2}, {5, 2, 3, 2}, {3, 2, 5, 2}, {0, 0, 0, 0}}, 2, {2, 2, 1}},
-      {"ish = jsh, swapped elements", 3, 3, {{3, 6, 3, 5}, {1, 6, 3, 3}, {3, 6, 1, 3}}, 1, {}},
+       {{3, 2, 1, 4}, {1, 2, 3, 4}, {3, 4, 5, 2}, {5, 2, 3, 2}, {3, 2, 5, 2}, {0, 0, 0, 0}}, 2, {2, 2, 1}, 0},
+      {"ish = jsh, swapped elements", 3, 3, {{3, 6, 3, 5}, {1, 6, 3, 3}, {3, 6, 1, 3}}, 1, {}, 0},
+      {"rows with words left over", 3, 2,
+       {{3, 2, 1, 4}, {1, 2, 3, 4}, {3, 4, 5, 2}, {5, 2, 3, 2}, {3, 2, 5, 2}, {0, 0, 0, 0}}, 2, {2, 2, 1}, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,9 +174,11 @@ TEST_P(A2KernelForms, Batches) {
     b.nparts = c.nparts;
     const std::array<int, 4>& r0 = c.rows[0];
     for (int k = 0; k < 4; ++k) b.sizes[size_t(k)] = size[size_t(r0[size_t(k)] - 1)];
-    b.qsize = b.sizes[0] * b.sizes[1] * b.sizes[2] * b.sizes[3];
+    const int nquad = b.sizes[0] * b.sizes[1] * b.sizes[2] * b.sizes[3];
+    b.qsize = nquad + c.leftover;
     std::vector<double> values(size_t(9 * nq * b.qsize * c.nparts));
-    for (size_t k = 0; k < values.size(); ++k) values[k] = std::sin(1.0 + 0.37 * double(k));
+    for (size_t k = 0; k < values.size(); ++k)
+      values[k] = (k / size_t(9 * nq)) % size_t(b.qsize) < size_t(nquad) ? std::sin(1.0 + 0.37 * double(k)) : 1e3;
     b.values = values.data();
     b.offsets = offsets.data();
     b.counts = c.counts.empty() ? nullptr : c.counts.data();
@@ -181,7 +188,9 @@ TEST_P(A2KernelForms, Batches) {
     const std::vector<double> want =
         a2_direct(ncf, b, shell_of, centre, gamma, ifirst, jfirst, nj, c.ish, c.jsh, natoms);
     std::vector<double> force(size_t(3 * natoms), 0.0);
+    // the kept workspace as an earlier, larger batch left it
     xal::A2Work work;
+    work.g.assign(4096, 0.5);
     for (xal::A2Work* w : {static_cast<xal::A2Work*>(nullptr), &work}) {
       std::fill(force.begin(), force.end(), 0.0);
       xal::mp2dkern(ncf, b, centre.data(), gamma.data(), ifirst, jfirst, nj, shell_of.data(), c.ish, c.jsh, 1e-10,
