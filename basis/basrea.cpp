@@ -147,30 +147,30 @@ std::string named_basis(Reading& r, const std::string& value, int na, int iout) 
   spec.status = io::Status::Scratch;
   if (io::open(kUnitTexts, "", spec) != 0)
     fatalerr(6, kModule, "cannot open the scratch file for the stored basis texts");
-  if (entry == 0) {
+  const auto no_such = [&](std::string_view why) {
     io::close(kUnitTexts, true);
     fatalerr(2, kModule,
              "no such basis " + rtrim(key) + " - no library file " + name + ".bas in " + dir +
-                 " and no stored basis of that name",
+                 std::string(why),
              0, int(kNames.size()));
-  }
+  };
+  if (entry == 0) no_such(" and no stored basis of that name");
   if (is_421g(entry)) {
     io::close(kUnitTexts, true);
     fatalerr(5, kModule, "basis " + rtrim(key) + " is not available: no 4-21G basis is stored",
              entry, 0);
   }
+  // A known name without stored data would give no atom a shell.
+  if (entry > int(kTexts.size())) no_such(", and the stored basis of that name is not available");
   say(iout, {"Internally stored basis ", key});
-  if (entry <= int(kTexts.size())) {
-    for (std::string_view routine : kTexts[std::size_t(entry - 1)].texts) {
-      if (routine.empty()) break;
-      const auto lines = stored_text(routine);
-      if (lines.empty()) {
-        io::close(kUnitTexts, true);
-        fatalerr(7, kModule, "stored basis text " + std::string(routine) + " is missing", entry,
-                 0);
-      }
-      wrbastxt(lines, kUnitTexts, 40, int(lines.size()));
+  for (std::string_view routine : kTexts[std::size_t(entry - 1)].texts) {
+    if (routine.empty()) break;
+    const auto lines = stored_text(routine);
+    if (lines.empty()) {
+      io::close(kUnitTexts, true);
+      fatalerr(7, kModule, "stored basis text " + std::string(routine) + " is missing", entry, 0);
     }
+    wrbastxt(lines, kUnitTexts, 40, int(lines.size()));
   }
   io::rewind(kUnitTexts);
   r.read(kUnitTexts, blank);
@@ -269,7 +269,13 @@ void basrea(int inp) {
 
   // 3. Named basis.
   std::string kept(8, ' ');
-  if (pad(c.text(kBasi), 4) != "    ") kept = named_basis(r, c.text(kBasi), na, iout);
+  if (pad(c.text(kBasi), 4) != "    ")
+    kept = named_basis(r, c.text(kBasi), na, iout);
+  else if (!c.given(kFile) && !c.given(kNext))
+    fatalerr(2, kModule,
+             "no such basis: the card names none (basis= is empty) and gives no file= and no next "
+             "lines",
+             0, int(kNames.size()));
 
   // 4. Basis file of the card.
   const std::string blank(8, ' ');

@@ -18,9 +18,6 @@ namespace {
 // The symbol table of these helpers ends at plutonium.
 constexpr int kLastElement = 94;
 
-// Mark characters a label may carry after its element.
-constexpr std::string_view kMarks = "~!@#$%^&*+=<>?\"";
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string pad8(std::string_view s) {
@@ -88,6 +85,25 @@ void symtoz(std::string& sym, int& z) {
   }
 }
 
+int symbol_element(std::string_view sym) {
+  std::string s = lower(std::string(sym));
+  if (s.empty()) return -1;
+  const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+  if ((s[0] == 'x' && !(s.size() > 1 && s[1] == 'e')) || s[0] == 'q' || s.compare(0, 2, "du") == 0)
+    return 0;
+  if (!letter(s[0])) return -1;
+  const std::size_t nel = s.size() > 1 && letter(s[1]) ? 2 : 1;
+  std::string el = s.substr(0, nel);
+  int z = -1;
+  symtoz(el, z);
+  // symtoz reads a letter it does not know as its first letter's element;
+  // here the symbol must be the element's own.
+  if (z < 1 || element_symbol2(z) != pad(s.substr(0, nel), 2)) return -1;
+  for (std::size_t i = nel; i < s.size(); ++i)
+    if (!is_digit(s[i]) && kLabelMarks.find(s[i]) == std::string_view::npos) return -1;
+  return z;
+}
+
 void GetAtNo(int n, std::span<std::string> lab, int* iz) {
   for (int i = 1; i <= n; ++i) {
     std::string& l = lab[std::size_t(i - 1)];
@@ -144,7 +160,7 @@ void cleanlab1(std::string_view lab, std::string& marks) {
   marks = "  ";
   int k = 0;
   for (std::size_t i = 1; i < 8 && c[i] != ' ' && k < 2; ++i)
-    if (kMarks.find(c[i]) != std::string_view::npos) marks[std::size_t(k++)] = c[i];
+    if (kLabelMarks.find(c[i]) != std::string_view::npos) marks[std::size_t(k++)] = c[i];
 }
 
 void catword4(std::string_view marks, std::string& word) {

@@ -25,6 +25,14 @@ void set_atom_label(double* rec, std::string_view label);
 // z of the 2-character symbol; lower-cases the two characters of sym in
 // place (sym is padded to 2 characters when shorter).
 void symtoz(std::string& sym, int& z);
+// The marks a label may carry after its element symbol (~!@#$%^&*+=<>?").
+inline constexpr std::string_view kLabelMarks = "~!@#$%^&*+=<>?\"";
+// z of a symbol as a geometry deck gives it (any case, no blanks): 0 for a
+// dummy centre ("x" but not "xe", "du", "q", then anything); 1..94 for an
+// element symbol followed only by digits and label marks (h1, ca2, h*,
+// fe2+), the labels a basis can be given to; -1 for every other symbol
+// (zz, hx, ow, 0, 6).
+int symbol_element(std::string_view sym);
 // iz[i-1] = atomic number of lab[i-1] (its first two characters, which are
 // lower-cased in place). Unrecognised: message on unit 6, then fatal
 // "Subroutine GetAtNo".

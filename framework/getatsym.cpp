@@ -21,11 +21,10 @@ void getatsym1(int i, int natoms, std::string& sym) {
   if (i < 1 || i > natoms) fatalerr(1, "getatsym1", "invalid atom number", i, natoms);
   const double* rec = bl(getivalf(key::inuc) + 5 * (i - 1));
   const std::string name = pad(atom_label(rec), 8);
-  constexpr std::string_view kMarks = "~!@#$%^&*+=<>?\"";
   sym.assign(8, ' ');
   sym[0] = name[0];
   const char c2 = name[1];
-  if (!(c2 >= '0' && c2 <= '9') && kMarks.find(c2) == std::string_view::npos) sym[1] = c2;
+  if (!(c2 >= '0' && c2 <= '9') && kLabelMarks.find(c2) == std::string_view::npos) sym[1] = c2;
   for (int k = 0; k < 2; ++k)
     if (sym[k] >= 'A' && sym[k] <= 'Z') sym[k] = char(sym[k] - 'A' + 'a');
 }

@@ -272,26 +272,28 @@ void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const
   const std::string basis = jfio::job_file(".basis");
   if (io::file_exists(basis)) CopyTxt(basis, jfio::job_file(".basis2"));
 
-  jfio::open_or_fail(u, basis, io::Status::Replace, kWr);
-  jfio::write(u, "$nbasis " + jfio::iwide(nbf, 6), kWr);
-  jfio::write(u, "$nshell " + jfio::iwide(ncs, 6), kWr);
-  jfio::write(u, "$nprim  " + jfio::iwide(nprim, 6), kWr);
+  // The lines are written beside the file and renamed over it, so that a
+  // run stopped or killed while writing leaves the earlier file whole.
+  std::vector<std::string> out;
+  out.push_back("$nbasis " + jfio::iwide(nbf, 6));
+  out.push_back("$nshell " + jfio::iwide(ncs, 6));
+  out.push_back("$nprim  " + jfio::iwide(nprim, 6));
   if (npsp > 0) {
     io::rewind(ipsp);
     std::string line;
     for (int k = 0; k < 3; ++k)
       jfio::read_fixed_or_fail(ipsp, line, 256, kWr, "the pseudopotential table");
-    jfio::write(u, "$npseud " + jfio::iwide(npsp, 6), kWr);
+    out.push_back("$npseud " + jfio::iwide(npsp, 6));
     for (int n = 0; n < npsp; ++n) {
       jfio::read_fixed_or_fail(ipsp, line, 256, kWr, "the pseudopotential table");
       ListReader r(line);
       int lmax = 0, core = 0, centre = 0;
       if (r.next_int(lmax) != 0 || r.next_int(core) != 0 || r.next_int(centre) != 0)
         jfio::io_fail(kWr, ipsp, "Unreadable pseudopotential row \"" + rtrim(line) + "\"");
-      jfio::write(u, " " + fmt::I(centre, 4) + " " + fmt::I(core, 4), kWr);
+      out.push_back(" " + fmt::I(centre, 4) + " " + fmt::I(core, 4));
     }
   }
-  jfio::write(u, "$basis", kWr);
+  out.push_back("$basis");
   for (int k = 0; k < ngroups; ++k) {
     const int rep = iwork[std::size_t(k)];
     bool header = false;
@@ -299,17 +301,17 @@ void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const
       const int* e = inx + 12 * s;
       if (e[1] != rep) continue;
       if (!header) {
-        jfio::write(u, "for       " + jfio::padto(clean[std::size_t(rep - 1)], 8), kWr);
+        out.push_back("for       " + jfio::padto(clean[std::size_t(rep - 1)], 8));
         header = true;
       }
       const int type = e[11];
       const int ncoef = type == kShellSP ? 2 : std::min(e[3] + 1, kMaxContr);
       for (int p = e[0] + 1; p <= e[4]; ++p)
-        jfio::write(u, prim_line(p == e[0] + 1, type, basdat + 13 * (p - 1), ncoef), kWr);
+        out.push_back(prim_line(p == e[0] + 1, type, basdat + 13 * (p - 1), ncoef));
     }
   }
-  jfio::write(u, "$end", kWr);
-  jfio::close(u);
+  out.push_back("$end");
+  jfio::replace_file(basis, out, kWr);
 }
 
 void RdBasCrd(int natoms, int ncs, int nprim, std::span<int> shells, double* basdat) {
@@ -461,6 +463,15 @@ void RdBasPsp(int iunit, double* atoms, int natoms) {
   for (const char* ext : {".basis", ".basis2"}) {
     const std::string path = jfio::job_file(ext);
     if (!io::file_exists(path) || !jfio::try_open(iunit, path, io::Status::Old)) continue;
+    // .basis2 only keeps an older basis; one cut short (empty, no "$end")
+    // lists nothing to use, and the next basis card writes it anew.
+    if (std::string_view(ext) == ".basis2" && !cntrl_has_anywhere(iunit, 4, "$end")) {
+      jfio::close(iunit);
+      warnmsg(kPsp, "WARNING - " + path +
+                        " ends without $end (cut short, as a run killed while writing it leaves "
+                        "it): not read; the next basis card writes it anew");
+      continue;
+    }
     std::vector<int> listed;
     psp_core_electrons(iunit, natoms, kPsp, &listed);
     for (int c : listed) pspzeff(c, table, maxl, npsp, atoms);

@@ -241,16 +241,17 @@ void CopyTxt(std::string_view src, std::string_view dst) {
   std::error_code ec;
   if (std::filesystem::exists(d, ec) && std::filesystem::equivalent(s, d, ec)) return;
   jfio::open_or_fail(40, s, io::Status::Old, kCp);
-  jfio::open_or_fail(41, d, io::Status::Replace, kCp);
+  std::vector<std::string> lines;
   std::string line;
   for (;;) {
     const int rc = io::read_line(40, line);
     if (rc == io::kEof) break;
     if (rc != 0) jfio::io_fail(kCp, 40, "Read error");
-    jfio::write_trimmed(41, line, kCp);
+    lines.push_back(rtrim(line));
   }
   jfio::close(40);
-  jfio::close(41);
+  // Written beside and renamed over, so a copy cut short never stands.
+  jfio::replace_file(d, lines, kCp);
 }
 
 void rmblank(int n, std::string& text, int& count) {

@@ -49,6 +49,12 @@ void amass(int iz, double& mass);
 // centres) and xmass, counts the molecules (nmolend room nmolend.size()-1),
 // and steps the input back over the line that ended the geometry.
 // Coordinates as read (angstrom unless "bohr"). iprint is not used.
+// Symbols: with three numbers an element symbol followed only by digits
+// and label marks, or a dummy (`symbol_element`); with four or five a
+// label beginning with a letter (with four, one whose element letters the
+// lookup knows). Any other symbol stops (" Unidentified Atomic Symbol"
+// naming it and its line, routine "Subroutine GetAtNo", error 1) before
+// anything is stored.
 void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<double> xmass,
              int& nmol, std::span<int> nmolend);
 

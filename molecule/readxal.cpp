@@ -7,6 +7,7 @@
 #include "framework/cards.h"
 #include "framework/elements.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "framework/listread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -26,6 +27,18 @@ LineKind classify(const std::string& line) {
   if (line.compare(0, 6, "$coord") == 0 || line.compare(0, 4, "$end") == 0) return LineKind::Skip;
   if (line[0] == '$') return LineKind::Molecule;
   return LineKind::Centre;
+}
+
+// The stop for a symbol that names no element: the lines of the element
+// lookup with the centre's number, then the message naming symbol and line.
+[[noreturn]] void unknown_symbol(const std::string& sym, int n, const ReaderInput& in) {
+  io::write_lines(6, fmt::ff("(/,2X,'***ERROR*** Unidentified Atomic Symbol',/,5X,"
+                             "'Atomic centre: ',I3,' Atomic Symbol: ',A)",
+                             {n, sym}));
+  fatalerr(1, "Subroutine GetAtNo",
+           " Unidentified Atomic Symbol " + sym + " (" + in.where() +
+               "): a symbol is an element symbol followed only by digits or the marks " +
+               std::string(kLabelMarks) + ", or a dummy centre x, du or q");
 }
 
 }  // namespace
@@ -86,19 +99,18 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
     for (int k = 0; k < nw; ++k)
       if (lr.next_real(v[k]) != 0) problems();  // 1e309 and NaN included
 
+    // With three numbers the symbol names the element; with four or five
+    // it is a label, which must still begin with a letter, and with four
+    // the set-up takes the mass of the element it begins with.
+    int z = symbol_element(sym);
+    if (z < 0 && nw > 3 && sym[0] >= 'a' && sym[0] <= 'z') {
+      std::string two = sym.substr(0, 2);
+      symtoz(two, z);
+      if (nw == 5) z = std::max(z, 0);
+    }
+    if (z < 0) unknown_symbol(sym, n, in);
     double q = 0.0, m = 0.0;
     if (nw == 3) {
-      int z = 0;
-      if (sym[0] >= '0' && sym[0] <= '9') {
-        // Numeric symbol: its first two characters are the atomic number.
-        if (!parse_int(pad(sym, 2).substr(0, 2), z) || z < 0 || z > 99)
-          fatalerr(1, "ReadXAL", "Numerical atomic symbol is incomprehensible, atom=", n);
-        sym = pad(sym, 8);
-        sym.replace(0, 2, element_symbol2(z));
-      } else {
-        std::vector<std::string> lab{pad(sym, 8)};
-        GetAtNo(1, lab, &z);
-      }
       q = z;
       amass(z, m);
     } else {

@@ -2,6 +2,7 @@
 // columns, entry (i, c) 1-based at (c-1)*rows + (i-1); see zmatfile.h.
 #include "molecule/zmatfile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/atoms.h"
@@ -190,6 +191,15 @@ void RdZMAT(int natoms, std::span<std::string> zsym, std::span<std::string> ztok
     ++npar;
   }
   io::close(kUnit);
+  // A name without a value is no parameter (it would read as 0).
+  bool novalue = false;
+  for (int l = 0; l < npar; ++l)
+    if (zpar[std::size_t(l)][0] != ' ' && zpar[std::size_t(room + l)][0] == ' ') {
+      error_line("***ERROR*** Z-Matrix Parameter " + rtrim(zpar[std::size_t(l)]) +
+                 " has no value (line " + std::to_string(l + 1) + " of the parameter list)");
+      novalue = true;
+    }
+  if (novalue) errstop(9);
   for (int l = 0; l < npar; ++l) zmreal(zpar[std::size_t(room + l)], parval[std::size_t(l)]);
   for (std::size_t i = 0; i < nn; ++i) zsym[i] = ztok[i];
   int nz = 0;
@@ -197,7 +207,9 @@ void RdZMAT(int natoms, std::span<std::string> zsym, std::span<std::string> ztok
     zmrefs(ztok, 2 * c, iz, c, zsym, n);
     zmvals(ztok, 2 * c + 1, zval, c, n, npar, zpar, parval, ivar, zvname, zsign, nz);
   }
+  const bool missing = zmmissing(n, ztok);
   zmcheck(n, iz, zval);
+  if (missing) errstop(9);
   nvar = 0;
   for (int k = 0; k < nz; ++k)
     if (ivar[std::size_t(k)] == 0) ++nvar;
@@ -306,6 +318,22 @@ void zmvals(std::span<const std::string> ztok, int tcol, std::span<double> zval,
       }
     }
   }
+}
+
+bool zmmissing(int natoms, std::span<const std::string> ztok) {
+  const std::size_t nn = std::size_t(natoms);
+  auto empty = [&](int i, int field) {
+    return ztok[std::size_t(field - 1) * nn + std::size_t(i - 1)][0] == ' ';
+  };
+  static constexpr const char* kWhat[3] = {" bond length", " bond angle", " dihedral angle"};
+  bool bad = false;
+  for (int i = 2; i <= natoms; ++i)
+    for (int c = 1; c <= std::min(i - 1, 3); ++c)
+      if (!empty(i, 2 * c) && empty(i, 2 * c + 1)) {
+        error_line("***ERROR*** Z-Matrix Line " + fmt::I(i, 3) + " has no" + kWhat[c - 1]);
+        bad = true;
+      }
+  return bad;
 }
 
 void zmcheck(int natoms, std::span<const int> iz, std::span<double> zval) {

@@ -50,7 +50,9 @@ struct ZmatTables {
 void ChkZMAT(int& natoms, int& ierr);
 
 // Reads <job>.zmat (natoms from ChkZMAT) into the tables and checks them;
-// returns only with a complete, consistent Z-matrix.
+// returns only with a complete, consistent Z-matrix. A parameter entry with
+// a name and no value, and a centre line with a reference but not its value,
+// stop with status 9 after their "***ERROR***" lines.
 void RdZMAT(int natoms, std::span<std::string> zsym, std::span<std::string> ztok,
             std::span<std::string> zpar, std::span<double> parval, std::span<double> zval,
             std::span<int> iz, std::span<int> ivar, std::span<std::string> zvname,
@@ -78,6 +80,10 @@ void zmrefs(std::span<const std::string> ztok, int tcol, std::span<int> iz, int 
 void zmvals(std::span<const std::string> ztok, int tcol, std::span<double> zval, int vcol,
             int natoms, int npar, std::span<const std::string> zpar, std::span<const double> parval,
             std::span<int> ivar, std::span<std::string> zvname, std::span<int> zsign, int& nz);
+// Reports, as "***ERROR*** Z-Matrix Line   i has no bond angle", every
+// centre line that gives a reference without its value (a bond length,
+// bond angle or dihedral angle that would read as 0); true when any did.
+bool zmmissing(int natoms, std::span<const std::string> ztok);
 // Checks references and values; snaps near-tetrahedral angles.
 void zmcheck(int natoms, std::span<const int> iz, std::span<double> zval);
 

@@ -19,7 +19,13 @@ from psi4job import MOLECULES
 
 LIMIT = "full epsi=(12,11) thre=(8,12,12)"
 
-# name -> (title, atoms (bohr), basis, frozen core, symmetry, lmp2 options)
+# Water turned off its axes and moved (bohr).
+WATER_TURNED = [("O", 0.1338720030, -0.3172127564, 0.0774905841),
+                ("H", 0.1657688509, 1.1765143824, 1.0970587604),
+                ("H", 1.8632551251, -0.8388123317, -0.0169834335)]
+
+# name -> (title, atoms (bohr), basis, frozen core (True: the -3 Eh rule, or
+# the number of lowest orbitals), symmetry, lmp2 options[, scf options])
 CASES = {
     "lmp2_water_canonical": ("water LMP2/6-31G*, frozen core, C2v, amplitude files, union kernels",
                              MOLECULES["water"][1], "6-31g*", True, True, ""),
@@ -28,15 +34,19 @@ CASES = {
                                   " nofr nrem coro tcou"),
     "lmp2_ch2o_canonical": ("formaldehyde LMP2/6-31G**, frozen core, C2v, in core",
                             FORMALDEHYDE, "6-31g**", True, True, " coro"),
+    "lmp2_water_core_bound": ("water LMP2/6-31G*, the SCF and the lmp2 card freezing the two orbitals below "
+                              "-1 Eh, in a frame of its own", WATER_TURNED, "6-31g*", 2, True, " core=-1",
+                              " core=-1"),
 }
 
 
 def write_case(name):
-    title, atoms, basis, fc, sym, opts = CASES[name]
-    p = psi4_mp2(atoms, basis, fc)
+    title, atoms, basis, fc, sym, opts = CASES[name][:6]
+    scf_opts = CASES[name][6] if len(CASES[name]) > 6 else ""
+    p = psi4_mp2(atoms, basis, True, fc) if fc is not True and fc else psi4_mp2(atoms, basis, fc)
     geom = "\n".join("%-2s %15.10f %15.10f %15.10f" % a for a in atoms)
-    deck = "%%mem=8\ntitl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\nscf thre=10 loca=boys\nlmp2 %s%s\nstop\n" % (
-        title, "" if sym else " symm=0", geom, basis, LIMIT, opts)
+    deck = "%%mem=8\ntitl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\nscf thre=10 loca=boys%s\nlmp2 %s%s\nstop\n" % (
+        title, "" if sym else " symm=0", geom, basis, scf_opts, LIMIT, opts)
     folder = os.path.join(JOBS, name)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name + ".inp"), "w") as f:

@@ -49,7 +49,7 @@ CASES = {
 }
 
 
-def psi4_mp2(atoms, basis, fc):
+def psi4_mp2(atoms, basis, fc, nfrozen=None):
     body = """\
 e, wfn = energy('scf', return_wfn=True)
 eps = [wfn.epsilon_a().get(i) for i in range(wfn.nmo())]
@@ -63,6 +63,8 @@ with open("e.txt", "w") as f:
 """
     settings = [("basis", basis), ("scf_type", "pk"), ("mp2_type", "conv"), ("e_convergence", "1e-11"),
                 ("d_convergence", "1e-10"), ("freeze_core", "true" if fc else "false"), ("puream", "false")]
+    if nfrozen is not None:  # that many of the lowest orbitals frozen instead of the core rule
+        settings = [x for x in settings if x[0] != "freeze_core"] + [("num_frozen_docc", str(nfrozen))]
     (txt,) = run_psi4(psi4_input(atoms, settings, body), files=("e.txt",))
     return dict(l.split("=") for l in txt.splitlines())
 

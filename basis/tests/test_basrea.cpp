@@ -175,17 +175,6 @@ TEST_F(Sources, StoredTexts) {
   EXPECT_TRUE(has_line(" 18145 integrals (less symmetry or neglect)"));
 }
 
-TEST_F(Sources, NameWithoutText) {
-  EXPECT_EQ(fatal_of([&] { run("basis basi=dzp\n"); }),
-            "chkbasis|check basis or use DUMMY - no basis defined for atom parameters:1 0");
-  io::close_all();
-  io::OpenSpec spec;
-  io::open(6, (dir / "out.txt").string(), spec);
-  run("basis basi=dzp dumm\n");
-  EXPECT_EQ(getivalf("ncs"), 0);
-  EXPECT_EQ(basis_key(read_file("job.control")), "dzp");
-}
-
 TEST_F(Sources, FileOfTheCard) {
   library("sto-3g", sto3g());
   put("extra.bas", for_line("h") + bline("p", {"0.75"}));
@@ -195,6 +184,16 @@ TEST_F(Sources, FileOfTheCard) {
   EXPECT_TRUE(has_line(" Basis set augmented from file extra.bas"));
   EXPECT_EQ(getivalf("ncs"), 6);
   EXPECT_EQ(getivalf("ncf"), 13);
+  EXPECT_EQ(basis_key(read_file("job.control")), "nonstandard");
+}
+
+TEST_F(Sources, FileWithoutName) {
+  // A card without a basis name reads the file alone.
+  put("only.bas", sto3g());
+  run("basis file=only.bas\n");
+  io::flush(6);
+  EXPECT_TRUE(has_line(" Basis set augmented from file only.bas"));
+  EXPECT_EQ(getivalf("ncf"), 7);
   EXPECT_EQ(basis_key(read_file("job.control")), "nonstandard");
 }
 
@@ -307,6 +306,28 @@ TEST_F(Errors, DriverMessages) {
       {"basis basi=cc-pVDZ\n",
        "basrea|no such basis cc-pVDZ - no library file cc-pvdz.bas in <lib> and no stored basis of "
        "that name parameters:0 52"},
+      // Known names without stored data, and a card naming no basis at all,
+      // stop at the card rather than leaving every atom without shells.
+      {"basis basi=dzp\n",
+       "basrea|no such basis dzp - no library file dzp.bas in <lib>, and the stored basis of that "
+       "name is not available parameters:0 52"},
+      {"basis basi=dzp dumm\n",
+       "basrea|no such basis dzp - no library file dzp.bas in <lib>, and the stored basis of that "
+       "name is not available parameters:0 52"},
+      {"basis basi=6-31+g\n",
+       "basrea|no such basis 6-31+g - no library file 6-31+g.bas in <lib>, and the stored basis of "
+       "that name is not available parameters:0 52"},
+      {"basis basi=6-311+g\n", "basrea|no such basis 6-311+g - no library file 6-311+g.bas in <lib>, and the stored basis of that name is not available parameters:0 52"},
+      {"basis basi=DZ\n", "basrea|no such basis DZ - no library file dz.bas in <lib>, and the stored basis of that name is not available parameters:0 52"},
+      {"basis basi=mini\n", "basrea|no such basis mini - no library file mini.bas in <lib>, and the stored basis of that name is not available parameters:0 52"},
+      {"basis basi=tzp\n", "basrea|no such basis tzp - no library file tzp.bas in <lib>, and the stored basis of that name is not available parameters:0 52"},
+      {"basis basi=xxxxxxx\n", "basrea|no such basis xxxxxxx - no library file xxxxxxx.bas in <lib>, and the stored basis of that name is not available parameters:0 52"},
+      {"basis=\n",
+       "basrea|no such basis: the card names none (basis= is empty) and gives no file= and no "
+       "next lines parameters:0 52"},
+      {"basis dumm\n",
+       "basrea|no such basis: the card names none (basis= is empty) and gives no file= and no "
+       "next lines parameters:0 52"},
       {"basis basi=4-21g\n",
        "basrea|basis 4-21g is not available: no 4-21G basis is stored parameters:3 0"},
       {"basis basi=4-21g*\n",

@@ -41,6 +41,23 @@ TEST_F(Atoms, Symtoz) {
   }
 }
 
+// Symbols of a geometry deck: an element symbol and then only digits and
+// marks, or a dummy; the first-letter fallback of symtoz does not apply.
+TEST_F(Atoms, SymbolElement) {
+  const struct {
+    const char* in;
+    int z;
+  } rows[] = {
+      {"O", 8},     {"h1", 1},    {"H12", 1},  {"Ca1", 20}, {"cl", 17},  {"h*", 1},
+      {"Fe2+", 26}, {"c#@2!", 6}, {"pu", 94},  {"x", 0},    {"X1", 0},   {"xx", 0},
+      {"du3", 0},   {"Q9", 0},    {"xe", 54},  {"Xe2", 54}, {"Zz", -1},  {"Hx", -1},
+      {"Ha", -1},   {"Oo", -1},   {"Ow", -1},  {"0", -1},   {"6", -1},   {"19a", -1},
+      {"d", -1},    {"c1l", -1},  {"h'", -1},  {"-h", -1},  {"am", -1},  {"", -1},
+      {"hydrogen", -1},
+  };
+  for (const auto& r : rows) EXPECT_EQ(symbol_element(r.in), r.z) << r.in;
+}
+
 TEST_F(Atoms, GetAtNo) {
   std::vector<std::string> lab = {"C1      ", "Xx      ", "Na      "};
   int iz[3] = {};

@@ -334,4 +334,33 @@ TEST_F(Charges, RdBasPspRestoresFullCharges) {
   EXPECT_NE(fatal_of([&] { RdBasPsp(62, atoms, 4); }).find("centre outside"), std::string::npos);
 }
 
+// A .basis2 cut short (a run killed while writing it) is passed over with a
+// warning; a .basis cut short still stops, naming it.
+TEST_F(Charges, RdBasPspPassesOverACutBasis2) {
+  const char* cut[] = {"", "$nbasis      7\n", "$nbasis      7\n$nshell      5\n$basis\nfor       o\n"};
+  for (const char* text : cut) {
+    SCOPED_TRACE(text);
+    put("job.basis", "$nbasis  1\n$npseud      1\n    1    2\n$basis\n$end\n");
+    put("job.basis2", text);
+    double atoms[10] = {};
+    set_atom_label(atoms, "o");
+    set_atom_label(atoms + 5, "h");
+    atoms[0] = 6.0;
+    RdBasPsp(62, atoms, 2);
+    EXPECT_DOUBLE_EQ(atoms[0], 8.0) << "the charge of .basis's list";
+    EXPECT_FALSE(io::is_open(62));
+    io::flush(6);
+    EXPECT_NE(output().find("WARNING - job.basis2 ends without $end (cut short, as a run killed "
+                            "while writing it leaves it): not read; the next basis card writes it "
+                            "anew"),
+              std::string::npos)
+        << output();
+  }
+  put("job.basis", "$nbasis      7\n");
+  double atoms[10] = {};
+  EXPECT_EQ(fatal_of([&] { RdBasPsp(62, atoms, 2); }),
+            "** Error no. 3 in File IO routine <fdcntrl> **| Unable to find $end marker in file "
+            "job.basis");
+}
+
 }  // namespace

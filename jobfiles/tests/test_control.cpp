@@ -265,6 +265,14 @@ TEST_F(Utilities, CopyTxtKeepsWholeLines) {
   EXPECT_EQ(read_file("b.txt"), "first\n" + wide + "\n");
   CopyTxt("b.txt", "b.txt");
   EXPECT_EQ(read_file("b.txt"), "first\n" + wide + "\n") << "a copy onto itself changes nothing";
+  EXPECT_FALSE(std::filesystem::exists("job.tempppxx")) << "the copy went through its scratch copy";
+  // The copy is written beside and renamed over: when it cannot be, the
+  // destination stays whole.
+  std::filesystem::create_directory("job.tempppxx");
+  put("c.txt", "kept\n");
+  EXPECT_NE(fatal_of([&] { CopyTxt("a.txt", "c.txt"); }).find("CopyTxt"), std::string::npos);
+  EXPECT_EQ(read_file("c.txt"), "kept\n");
+  std::filesystem::remove("job.tempppxx");
 }
 
 // Two files replaced as a pair: both or neither, whichever rename fails.

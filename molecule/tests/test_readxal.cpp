@@ -2,6 +2,8 @@
 //   ReadxalCases   centre lines, symbols, charges and masses, molecules, the
 //                  line left for the driver
 //   ReadxalErrors  the refused lines, each with its message
+//   ReadxalUnknownSymbols  symbols that name no element (digits, letters
+//                  after the element, unknown letters), named with their line
 //   ReadxalRoom    a geometry longer than its room stops instead of
 //                  writing past it
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "framework/atoms.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "molecule/geometry.h"
 #include "molecule/tests/geomjob.h"
 
@@ -72,18 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "   C  1 2 3\nCa1 -1 -2 -3\nbasis\n",
                 {{"c       ", 6, 1, 2, 3, 12.01115}, {"ca1     ", 20, -1, -2, -3, 40.078}},
                 {0, 2}, "basis"},
-        XalCase{"numeric symbols: 6 is carbon, 0 an uncharged dummy, 19 takes the native K mass",
-                "6 0 0 0\n0 0 0 1\n19a 0 0 2\nscf\n",
-                {{"c       ", 6, 0, 0, 0, 12.01115}, {"x       ", 0, 0, 0, 1, 0.0},
-                 {"k a     ", 19, 0, 0, 2, 39.0983}},
-                {0, 3}, "scf"},
+        XalCase{"digits and marks after an element symbol; x, du and q are dummies",
+                "C12 0 0 0\nx 0 0 1\nK19* 0 0 2\nDu1 0 0 3\nq 0 0 4\nscf\n",
+                {{"c12     ", 6, 0, 0, 0, 12.01115}, {"x       ", 0, 0, 0, 1, 0.0},
+                 {"k19*    ", 19, 0, 0, 2, 39.0983}, {"du1     ", 0, 0, 0, 3, 0.0},
+                 {"q       ", 0, 0, 0, 4, 0.0}},
+                {0, 5}, "scf"},
         XalCase{"four numbers: the charge, mass 0; five: charge and mass",
                 "x 0 0 5 0.5\no 0 0 0 8.0 17.999\nQ9 1 1 1 -2.0\nfreq\n",
                 {{"x       ", 0.5, 0, 0, 5, 0.0}, {"o       ", 8, 0, 0, 0, 17.999},
                  {"q9      ", -2, 1, 1, 1, 0.0}},
                 {0, 3}, "freq"},
         XalCase{"an eight-character symbol is read",
-                "hydrogen 0 0 0\nbasi\n", {{"hydrogen", 1, 0, 0, 0, 1.00794}}, {0, 1}, "basi"},
+                "h1234567 0 0 0\nbasi\n", {{"h1234567", 1, 0, 0, 0, 1.00794}}, {0, 1}, "basi"},
         XalCase{"$coord and $end are skipped, other $ lines split molecules",
                 "$coordinates\nh 0 0 0\nh 0 0 0.74\n$molecule\nhe 5 0 0\n$end\n\n",
                 {{"h       ", 1, 0, 0, 0, 1.00794}, {"h       ", 1, 0, 0, 0.74, 1.00794},
@@ -108,16 +112,24 @@ struct ErrCase {
 };
 void PrintTo(const ErrCase& c, std::ostream* os) { *os << c.why; }
 
-class ReadxalErrors : public GeomJob, public ::testing::WithParamInterface<ErrCase> {};
+class ReadxalStop : public GeomJob {
+ protected:
+  // Reads the deck into room for ten centres, expecting the stop.
+  xal::Termination read_stops(const char* text) {
+    deck(text);
+    std::vector<double> xnuc(5 * 10), xmass(10);
+    std::vector<int> molend(11);
+    int nat = 0, nmol = 0;
+    return xaltest::expect_termination(
+        [&] { xal::ReadXAL(geomtest::kDeck, 2, xnuc, nat, xmass, nmol, molend); });
+  }
+};
+
+class ReadxalErrors : public ReadxalStop, public ::testing::WithParamInterface<ErrCase> {};
 
 TEST_P(ReadxalErrors, Stops) {
   const ErrCase& c = GetParam();
-  deck(c.deck);
-  std::vector<double> xnuc(5 * 10), xmass(10);
-  std::vector<int> molend(11);
-  int nat = 0, nmol = 0;
-  xaltest::expect_termination(
-      [&] { xal::ReadXAL(geomtest::kDeck, 2, xnuc, nat, xmass, nmol, molend); });
+  read_stops(c.deck);
   EXPECT_EQ(fatal_message(), c.message) << c.why;
   EXPECT_NE(fatal_routine().find(c.routine), std::string::npos) << fatal_routine();
 }
@@ -140,9 +152,60 @@ INSTANTIATE_TEST_SUITE_P(
                 "Atomic Symbol Too Long for input atom (deck line 2 after the geometry card) "
                 "parameters:2 0",
                 "GEOMETRY module"},
-        ErrCase{"numeric symbol that is no integer", "h 0 0 0\n6. 0 0 0\n\n",
-                "Numerical atomic symbol is incomprehensible, atom= parameters:2 0", "ReadXAL"},
-        ErrCase{"unknown symbol", "zz 0 0 0\n\n", " Unidentified Atomic Symbol", "GetAtNo"}));
+        ErrCase{"an element symbol followed by a letter: hx is no hydrogen",
+                "O 0 0 0\nHx 0 0 1\n\n",
+                " Unidentified Atomic Symbol hx (deck line 2 after the geometry card): a symbol is "
+                "an element symbol followed only by digits or the marks ~!@#$%^&*+=<>?\", or a "
+                "dummy centre x, du or q",
+                "Subroutine GetAtNo"}));
+
+// Symbols that name no element, each stopped naming itself and its line.
+struct SymCase {
+  const char* deck;
+  const char* sym;
+  int line;
+};
+void PrintTo(const SymCase& c, std::ostream* os) { *os << c.deck; }
+
+class ReadxalUnknownSymbols : public ReadxalStop, public ::testing::WithParamInterface<SymCase> {};
+
+TEST_P(ReadxalUnknownSymbols, Stop) {
+  const SymCase& c = GetParam();
+  EXPECT_EQ(read_stops(c.deck).status, 1);
+  const std::string where = std::string(" Unidentified Atomic Symbol ") + c.sym + " (deck line " +
+                            std::to_string(c.line) + " after the geometry card): ";
+  EXPECT_EQ(fatal_message().substr(0, where.size()), where);
+  EXPECT_NE(output().find("Atomic centre: " + xal::fmt::I(c.line, 3) + " Atomic Symbol: " + c.sym),
+            std::string::npos)
+      << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadxalUnknownSymbols,
+    ::testing::Values(SymCase{"zz 0 0 0\n\n", "zz", 1},
+                      SymCase{"o 0 0 0\nh 0 0 1\nOo 1 0 0\n\n", "oo", 3},
+                      SymCase{"Ow 0 0 0\n\n", "ow", 1}, SymCase{"ha 0 0 0\n\n", "ha", 1},
+                      SymCase{"H 0 0 0\n0 0.0 0.0 0.1173\n\n", "0", 2},
+                      SymCase{"6 0 0 0\n\n", "6", 1}, SymCase{"19a 0 0 0\n\n", "19a", 1},
+                      SymCase{"8 0 0 0 8.0\n\n", "8", 1},
+                      SymCase{"h 0 0 0\n1h 0 0 1 1.0 1.008\n\n", "1h", 2},
+                      SymCase{"zz 0 0 0 1.0\n\n", "zz", 1}, SymCase{"c1l 0 0 0\n\n", "c1l", 1},
+                      SymCase{"*h 0 0 0\n\n", "*h", 1}));
+
+// With a charge given the symbol is a label: one beginning with a letter
+// is kept as typed (four numbers need an element letter for the mass).
+TEST_F(GeomJob, ReadxalLabelsWithCharge) {
+  deck("hx 0 0 0 1.0\nzz 0 0 1 0.0 2.0\n\n");
+  std::vector<double> xnuc(5 * 10), xmass(10);
+  std::vector<int> molend(11);
+  int nat = 0, nmol = 0;
+  xal::ReadXAL(geomtest::kDeck, 2, xnuc, nat, xmass, nmol, molend);
+  ASSERT_EQ(nat, 2);
+  EXPECT_EQ(xal::atom_label(xnuc.data()), "hx      ");
+  EXPECT_EQ(xal::atom_label(xnuc.data() + 5), "zz      ");
+  EXPECT_EQ(xnuc[0], 1.0);
+  EXPECT_EQ(xmass[1], 2.0);
+}
 
 TEST_F(GeomJob, ReadxalRoomIsNeverOverrun) {
   deck("h 0 0 0\nh 0 0 1\nh 0 0 2\n\n");

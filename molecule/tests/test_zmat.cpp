@@ -1,7 +1,8 @@
 // The Z-matrix file and its conversion.
 //   ZmrealCases    number fields, good and bad
 //   ZmatRead       files read into tables (values, variable map, signs)
-//   ZmatStops      files refused, with their messages
+//   ZmatStops      files refused, with their messages (values left out
+//                  included)
 //   ZmatFile*      ChkZMAT counts; UpdZMAT/WrZMAT against golden files
 //   ZmatCart*      placement checked by independent distance, angle and
 //                  torsion formulas; the error paths
@@ -193,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {1000, 1000, 1000},
                  {1, 1, 1},
                  0},
-        ReadCase{"a name without a value and a blank line read as 0.0; 3N entries fit",
-                 "$zmatrix\nh\nh 1 r\n\nr\n\nq 1.0\nq2 2.0\nq3 3.0\nq4 4.0\n$end\n",
-                 {0, 0, 0, 0, 0, 0},
+        ReadCase{"a blank line is an entry that names nothing; 3N entries fit",
+                 "$zmatrix\nh\nh 1 r\n\nr 0.74\n\nq 1.0\nq2 2.0\nq3 3.0\nq4 4.0\n$end\n",
+                 {0, 0.74, 0, 0, 0, 0},
                  {0},
                  {1},
                  1}));
@@ -213,15 +214,21 @@ TEST_F(Zmat, ZmatReadNegatedFirstUseFixture) {
   EXPECT_EQ(xal::rtrim(t.zvname[8]), "d1");
 }
 
-TEST_F(Zmat, ZmatReadNameWithoutValueIgnoresTheOldWorkTable) {
+TEST_F(Zmat, ZmatReadNameWithoutValueStopsWhateverTheOldWorkTable) {
   // The work table of a first read holds "0.74" as the value text of r; a
-  // second file naming r without a value reads it as 0.0 all the same.
+  // second file naming r without a value stops all the same.
   xal::ZmatTables t = read("$zmatrix\nh\nh 1 r\n\nr 0.74\n$end\n");
   EXPECT_DOUBLE_EQ(t.zval[1], 0.74);
   write_zmat("$zmatrix\nh\nh 1 r\n\nr\n$end\n");
-  xal::RdZMAT(2, t.zsym, t.ztok, t.zpar, t.parval, t.zval, t.iz, t.ivar, t.zvname, t.zsign, t.nvar);
-  EXPECT_DOUBLE_EQ(t.zval[1], 0.0);
-  EXPECT_EQ(t.ivar[0], 0);
+  const auto stop = xaltest::expect_termination([&] {
+    xal::RdZMAT(2, t.zsym, t.ztok, t.zpar, t.parval, t.zval, t.iz, t.ivar, t.zvname, t.zsign,
+                t.nvar);
+  });
+  EXPECT_EQ(stop.status, 9);
+  EXPECT_NE(output().find("***ERROR*** Z-Matrix Parameter r has no value (line 1 of the "
+                          "parameter list)"),
+            std::string::npos)
+      << output();
 }
 
 struct StopCase {
@@ -275,6 +282,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "$zmatrix\no\nh 1 0.96\nh 1 0.96 2 104.5\nf 2 1.0 1 100.0\n$end\n",
                  9,
                  {"***ERROR*** Z-Matrix Line   4 has no dihedral reference"}},
+        StopCase{"a parameter named without a value, each such line reported",
+                 "$zmatrix\no\nh 1 r\nh 1 r 2 a\n  \nr 0.96\na\nb\n$end\n",
+                 9,
+                 {"***ERROR*** Z-Matrix Parameter a has no value (line 2 of the parameter list)",
+                  "***ERROR*** Z-Matrix Parameter b has no value (line 3 of the parameter list)"}},
+        StopCase{"an angle reference without its angle",
+                 "$zmatrix\no\nh 1 0.96\nh 1 0.96 2\n$end\n",
+                 9,
+                 {"***ERROR*** Z-Matrix Line   3 has no bond angle"}},
+        StopCase{"a bond reference without its length, a dihedral reference without its angle",
+                 "$zmatrix\no\nh 1\nh 1 0.96 2 104.5\nf 2 1.0 1 100.0 3\n$end\n",
+                 9,
+                 {"***ERROR*** Z-Matrix Line   2 has no bond length",
+                  "***ERROR*** Z-Matrix Line   4 has no dihedral angle"}},
         StopCase{
             "reference that is neither label nor number",
             "$zmatrix\no\nh 1a 0.96\n$end\n",

@@ -167,4 +167,25 @@ LmpCard lmpcard(int inp) {
   return o;
 }
 
+int lmp_localised_first(int nocc, const double* epsi, double scf_core) {
+  int n = 0;  // as the SCF counts them: every energy below the bound
+  for (int k = 0; k < nocc; ++k) n += epsi[k] < scf_core ? 1 : 0;
+  return n + 1;
+}
+
+void lmp_range_check(int nocc, int loc_first, int first, int last, const char* word, double core) {
+  if (last < loc_first || (first <= loc_first && last == nocc)) return;
+  const std::string range = "the valence orbitals " + std::to_string(loc_first) + " to " +
+                            std::to_string(nocc) + " that the SCF localised together";
+  if (std::string_view(word) == "core")
+    option_refused("newtransloc", "lmp2", "core",
+                   option_value_text(core) + " freezes orbitals 1 to " + std::to_string(first - 1) +
+                       " and so cuts " + range +
+                       ": leave out core to freeze the orbitals the SCF kept canonical, or give "
+                       "the SCF card the same core bound");
+  option_refused("newtransloc", "lmp2", "orbs",
+                 std::to_string(first) + " " + std::to_string(last) + " cuts " + range +
+                     ": a range holds all of them or none");
+}
+
 }  // namespace xal

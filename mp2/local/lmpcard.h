@@ -45,4 +45,18 @@ double lmp_exponent(double v);
 // and a deck that ends inside the relb values.
 LmpCard lmpcard(int inp);
 
+// The orbitals the SCF localised together: those of the nocc occupied
+// orbitals (canonical energies epsi, ascending) whose energy is not below
+// the SCF's core bound `scf_core`; the ones below it stay canonical.
+// Returns the 1-based number of the first localised orbital (nocc + 1 when
+// none is).
+int lmp_localised_first(int nocc, const double* epsi, double scf_core);
+
+// Refuses a correlated range first..last (1-based) that holds some but not
+// all of the localised orbitals from `loc_first` to nocc: a frozen core or
+// an orbital range must not cut the localised valence, whose orbitals mix
+// the canonical ones. The stop is the card's refusal of option `word`
+// ("core" with the value `core`, or "orbs").
+void lmp_range_check(int nocc, int loc_first, int first, int last, const char* word, double core);
+
 }  // namespace xal

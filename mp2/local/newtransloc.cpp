@@ -126,6 +126,12 @@ LmpSetup lmpsetup() {
     L.first = o.first;
     L.last = o.last;
   }
+  // The SCF localised the orbitals above its own core bound (the stored
+  // value, else its default).
+  const double scf_core = rvalexf(key::core) ? getrvalf(key::core) : -3.0;
+  if (o.orbs || (o.core_given && !o.nofr))
+    lmp_range_check(nocc, lmp_localised_first(nocc, epsi.data(), scf_core), L.first, L.last,
+                    o.orbs ? "orbs" : "core", core);
   L.ncorr = L.last - L.first + 1;
   if (L.ncorr < 1) fatalerr(1, "newtransloc", "No correlated occupied orbitals above the core limit", L.ncore, nocc);
   if (ncf > kMaxShort || L.ncorr > kMaxShort)

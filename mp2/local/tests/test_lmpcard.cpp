@@ -7,6 +7,8 @@
 //  LmpCard.Refused  dual, a first thre value not above 0, thre values
 //                   looser than the limits the results keep to, clim not above
 //      0, a deck ending inside the relb values, a relb value not a number
+//  LmpCardTest.RangeAgainstTheLocalisedValence  core and orbs ranges that
+//      keep or cut the orbitals the SCF localised together
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -201,6 +203,63 @@ TEST_F(LmpCardTest, Refused) {
     SCOPED_TRACE(c.card);
     std::string out;
     EXPECT_EQ(refused(c.card, out), 1);
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+  }
+}
+
+// The correlated range against the orbitals the SCF localised together.
+// Water: five occupied orbitals of canonical energies near -20.56, -1.35,
+// -0.71, -0.57, -0.50; the SCF's default bound -3 leaves the O 1s
+// canonical and localises orbitals 2 to 5 (two bonds, two lone pairs).
+TEST_F(LmpCardTest, RangeAgainstTheLocalisedValence) {
+  const double eps[5] = {-20.56, -1.35, -0.71, -0.57, -0.50};
+  EXPECT_EQ(xal::lmp_localised_first(5, eps, -3.0), 2);
+  EXPECT_EQ(xal::lmp_localised_first(5, eps, -1.0), 3);
+  EXPECT_EQ(xal::lmp_localised_first(5, eps, -0.6), 4);
+  EXPECT_EQ(xal::lmp_localised_first(5, eps, -30.0), 1);
+  EXPECT_EQ(xal::lmp_localised_first(5, eps, 0.0), 6);
+  struct Case {
+    double scf_core;
+    int first, last;
+    const char* word;
+    double core;
+    const char* text;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {-3.0, 2, 5, "core", -3.0, nullptr},   // the SCF's own core
+      {-3.0, 1, 5, "orbs", 0.0, nullptr},    // the core correlated too
+      {-3.0, 1, 1, "orbs", 0.0, nullptr},    // only the canonical core
+      {-1.0, 3, 5, "core", -1.0, nullptr},   // the SCF localised above -1 as well
+      {-30.0, 1, 5, "core", -30.0, nullptr}, // everything localised, nothing frozen
+      {-1.0, 2, 5, "core", -1.5, nullptr},   // a canonical orbital correlated with the localised
+      {-3.0, 3, 5, "core", -1.0,
+       "Card lmp2, option core: -1 freezes orbitals 1 to 2 and so cuts the valence orbitals 2 to 5 that the SCF "
+       "localised together: leave out core to freeze the orbitals the SCF kept canonical, or give the SCF card "
+       "the same core bound"},
+      {-3.0, 4, 5, "core", -0.6, "option core: -0.6 freezes orbitals 1 to 3 and so cuts the valence orbitals 2 to 5"},
+      {-3.0, 3, 5, "orbs", 0.0,
+       "Card lmp2, option orbs: 3 5 cuts the valence orbitals 2 to 5 that the SCF localised together: a range "
+       "holds all of them or none"},
+      {-3.0, 2, 4, "orbs", 0.0, "option orbs: 2 4 cuts the valence orbitals 2 to 5"},
+      {-3.0, 1, 4, "orbs", 0.0, "option orbs: 1 4 cuts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.first) + " " + std::to_string(c.last));
+    const int lf = xal::lmp_localised_first(5, eps, c.scf_core);
+    if (!c.text) {
+      xal::lmp_range_check(5, lf, c.first, c.last, c.word, c.core);
+      continue;
+    }
+    int status = -1;
+    const std::string out = stop_output([&] {
+      try {
+        xal::lmp_range_check(5, lf, c.first, c.last, c.word, c.core);
+      } catch (const xal::Termination& t) {
+        status = t.status;
+        throw;
+      }
+    });
+    EXPECT_EQ(status, 1);
     EXPECT_NE(out.find(c.text), std::string::npos) << out;
   }
 }

@@ -111,7 +111,8 @@ class LmpJob : public drvtest::DriverRun {
   }
   // Runs the deck with the lmp2 card's module replaced by the set-up and a
   // look at the tapes.
-  Seen run_setup(const std::string& geom, const std::string& basis, const std::string& card, const std::string& geo = "") {
+  Seen run_setup(const std::string& geom, const std::string& basis, const std::string& card, const std::string& geo = "",
+                 const std::string& scf = "") {
     xaltest::reset_program_state();
     xal::reset_module_table();
     Seen s;
@@ -134,7 +135,8 @@ class LmpJob : public drvtest::DriverRun {
       s.rinv = rec("Rijinv", np);
     };
     const xal::Termination t =
-        run("titl t\ngeom=xal noor" + geo + "\n" + geom + "\nbasis=" + basis + "\nscf thre=10 loca=boys\n" + card + "\nstop\n");
+        run("titl t\ngeom=xal noor" + geo + "\n" + geom + "\nbasis=" + basis + "\nscf thre=10 loca=boys" + scf + "\n" + card +
+            "\nstop\n");
     EXPECT_EQ(t.status, 0) << out();
     return s;
   }
@@ -208,7 +210,9 @@ TEST_F(LmpJob, PairClasses) {
   EXPECT_EQ(far.setup.pairs.nneg, 16);
 
   // one correlated orbital from orbs: the third occupied orbital's centroid
-  const Seen one = run_setup(kWater, "sto-3g", "lmp2 orbs=(3,3)");
+  // (the SCF's core bound -0.5 Eh keeps orbitals 1 to 3 canonical, so the
+  // range cuts no localised set)
+  const Seen one = run_setup(kWater, "sto-3g", "lmp2 orbs=(3,3)", "", " core=-0.5");
   ASSERT_EQ(one.setup.ncorr, 1);
   EXPECT_EQ(one.setup.first, 3);
   EXPECT_EQ(one.setup.pairs.nstrong, 1);
