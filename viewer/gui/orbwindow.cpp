@@ -190,6 +190,18 @@ void start_calc(OrbitalWindow& w, GtkWindow* parent, std::unique_ptr<GridJob> jo
   w.calc_timer = g_timeout_add(50, calc_tick, &w);
 }
 
+// "Plane" for the total density alone, the one quantity the section is
+// drawn for; any other selection goes back to the isosurface.
+constexpr const char* kPlaneTip = "The plane section is drawn for the electron density (Elect. D.) only.";
+
+void plane_choice(OrbitalWindow& w, int sel) {
+  const bool density = sel == kSelDensity;
+  if (!density && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w.plane_radio)))
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.iso_radio), TRUE);
+  gtk_widget_set_sensitive(w.plane_radio, density);
+  gtk_widget_set_tooltip_text(w.plane_radio, density ? nullptr : kPlaneTip);
+}
+
 void orb_selection(OrbitalWindow& w, int sel) {
   DispBlock& d = disp(w);
   d.surface_dirty = 1;
@@ -214,6 +226,7 @@ void orb_selection(OrbitalWindow& w, int sel) {
   } else {
     gtk_widget_set_sensitive(w.elepot_but, TRUE);
   }
+  plane_choice(w, sel);
   if (sel == kSelNone) {
     stop_calc(w);
     redraw(w);
@@ -679,6 +692,7 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
   gtk_box_pack_start(GTK_BOX(box), kinds, FALSE, FALSE, 0);
   g_signal_connect(w->iso_radio, "toggled", G_CALLBACK(sur_plane_toggle), w);
   g_signal_connect(w->plane_radio, "toggled", G_CALLBACK(sur_plane_toggle), w);
+  plane_choice(*w, d.orb_grid_sel);
 
   w->plane_adj = scale_in(box, "Plane level:", 0.5, 0.0, 1.0, 0.01, 0.001, 2, true, &w->plane_frame);
   g_signal_connect(w->plane_adj, "value-changed", G_CALLBACK(plane_level_changed), w);
@@ -794,7 +808,9 @@ bool orb_press(OrbitalWindow* w, const std::string& which) {
       return true;
     }
   if (which == "iso" || which == "plane") {
-    gtk_button_clicked(GTK_BUTTON(which == "iso" ? w->iso_radio : w->plane_radio));
+    GtkWidget* b = which == "iso" ? w->iso_radio : w->plane_radio;
+    // as a click: an insensitive button does nothing
+    if (gtk_widget_is_sensitive(b)) gtk_button_clicked(GTK_BUTTON(b));
     return true;
   }
   if (which == "potential") {
@@ -841,6 +857,11 @@ std::string orbital_window_report(const OrbitalWindow* cw) {
   r << "diagram: " << gtk_widget_get_allocated_width(w.diagram) << " "
     << gtk_widget_get_allocated_height(w.diagram) << " zoom " << w.view.zoom[0] << " "
     << w.view.zoom[1] << "\n";
+  gchar* tip = gtk_widget_get_tooltip_text(w.plane_radio);
+  r << "plane: sensitive " << gtk_widget_get_sensitive(w.plane_radio) << " active "
+    << gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w.plane_radio)) << " tooltip \""
+    << (tip ? tip : "") << "\"\n";
+  g_free(tip);
   r << "computing: " << (w.calc ? 1 : 0) << "\n";
   if (d.mo_grid) {
     r << "grid points: " << d.mo_grid->points[0] << "\n";

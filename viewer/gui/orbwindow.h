@@ -55,8 +55,9 @@ void orb_resolution(Model& m, GtkWindow* parent, OrbitalWindow* w, const Orbital
 
 // For the test entry: select list row n (0-based), move a scale ("iso",
 // "plane", "x", "y", "z"), press a button ("alpha", "beta", "lalpha",
-// "lbeta", "natural", "iso", "plane", "potential"); false when there is no
-// such control.
+// "lbeta", "natural", "iso", "plane", "potential"; as a click, an
+// insensitive "iso" or "plane" does nothing); false when there is no such
+// control.
 bool orb_select_row(OrbitalWindow* w, int row);
 bool orb_set_scale(OrbitalWindow* w, const std::string& which, double value);
 bool orb_press(OrbitalWindow* w, const std::string& which);

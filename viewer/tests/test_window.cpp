@@ -536,6 +536,32 @@ TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
   EXPECT_LT(coloured(end), coloured(middle) / 20);  // the oxygen atom alone
 }
 
+// The section is drawn for the total density only: for an orbital "Plane"
+// cannot be chosen and says why, and an orbital chosen in plane mode goes
+// back to its isosurface.
+TEST_F(Orbitals, PlaneIsForTheDensityOnly) {
+  const RunResult r = run({"--view", "w.xlr"},
+                          {"menu /Window/Orbitals", "orb report " + file("r0.txt"), "orb row 10",
+                           "orb done", "png " + file("iso.png"), "orb press plane",
+                           "png " + file("pressed.png"), "orb report " + file("r1.txt"), "orb row 1",
+                           "orb done", "orb press plane", "orb report " + file("r2.txt"),
+                           "orb row 10", "orb done", "png " + file("back.png"),
+                           "orb report " + file("r3.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string off = "plane: sensitive 0 active 0 tooltip \"The plane section is drawn for "
+                          "the electron density (Elect. D.) only.\"\n";
+  for (const char* name : {"r0.txt", "r1.txt", "r3.txt"})
+    EXPECT_NE(slurp(file(name)).find(off), std::string::npos) << name << "\n" << slurp(file(name));
+  EXPECT_NE(slurp(file("r2.txt")).find("plane: sensitive 1 active 1 tooltip \"\"\n"), std::string::npos)
+      << slurp(file("r2.txt"));
+  RgbImage iso, pressed, back;
+  ASSERT_TRUE(read_png(file("iso.png"), iso));
+  ASSERT_TRUE(read_png(file("pressed.png"), pressed));
+  ASSERT_TRUE(read_png(file("back.png"), back));
+  EXPECT_GE(share_within(pressed, iso, 8), 0.995);
+  EXPECT_GE(share_within(back, iso, 8), 0.995);
+}
+
 TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
   const RunResult r = run({"--view", "w.xlr"},
                           {"menu /Window/Orbitals", "orb row 10", "orb done", "menu /File/Open...",
