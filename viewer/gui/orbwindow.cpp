@@ -138,14 +138,14 @@ void close_calc_progress(OrbitalWindow& w) {
   w.calc_progress.reset();
 }
 
-// Ends the computation under way, if any, and keeps what is still good of
-// it (a complete basis table) for the next request.
-void stop_calc(OrbitalWindow& w) {
+// Ends the computation under way, if any; keep: what is still good of it
+// (a complete basis table) goes to the grid for the next request.
+void stop_calc(OrbitalWindow& w, bool keep = true) {
   if (!w.calc) return;
   if (w.calc_timer) g_source_remove(w.calc_timer);
   w.calc_timer = 0;
   w.calc->stop();
-  w.calc->finish()->apply(*w.model);
+  if (keep) w.calc->finish()->apply(*w.model);
   w.calc.reset();
   close_calc_progress(w);
 }
@@ -722,10 +722,7 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
 void OrbitalWindowDelete::operator()(OrbitalWindow* w) const {
   if (!w) return;
   w->quiet = true;  // the list empties as it goes: no selections then
-  // a computation under way ends here; its results go with it
-  if (w->calc_timer) g_source_remove(w->calc_timer);
-  w->calc.reset();
-  close_calc_progress(*w);
+  stop_calc(*w, false);  // a computation under way ends; its results go with it
   end_run(*w);
   if (w->run_progress && w->run_progress->window) {
     w->run_progress->pid = 0;
