@@ -662,7 +662,8 @@ class OrbitalsWhileComputing : public Orbitals {
 
 TEST_F(OrbitalsWhileComputing, FileOpen) {
   std::vector<std::string> s = start;
-  s.insert(s.end(), {"orb report " + file("r0.txt"), "menu /File/Open...", "choose " + file("w.xlr"),
+  // the report from inside File/Open (its chooser up): still computing
+  s.insert(s.end(), {"menu /File/Open...", "orb report " + file("r0.txt"), "choose " + file("w.xlr"),
                      "until title: Orvane: " + file("w.xlr"), "menu /Window/Orbitals", "orb row 1",
                      "orb done", "orb report " + file("r1.txt"), "quit"});
   const RunResult r = run({"--view", "caffeine.xlr"}, s);
