@@ -258,7 +258,7 @@ bool run_step(const std::string& line) {
     std::istringstream o(rest);
     std::string sub, arg;
     o >> sub >> arg;
-    if (sub == "done") return g_script.orb_pending == 0;
+    if (sub == "done") return g_script.orb_pending == 0 && !orb_computing(v->orbitals.get());
     if (sub == "until") {  // orb until <text>: the orbital window's report holds the text
       const std::string text = rest.substr(rest.find("until") + 6);
       return orbital_window_report(v->orbitals.get()).find(text) != std::string::npos;

@@ -67,10 +67,18 @@ void status_text(std::string& s, const Model& m) {
     else if (d->show_long_axis)
       add(s, "Mol. Long Axis.: [%7.4lf, %7.4lf, %7.4lf] \n", p->long_axis[0], p->long_axis[1],
           p->long_axis[2]);
-    else if (p->has_final_energy)
-      add(s, "Final Energy=%lf Eh\n", p->final_energy);
-    else
-      s += "Final Energy: none\n";
+    else {
+      if (p->has_final_energy)
+        add(s, "Final Energy=%lf Eh", p->final_energy);
+      else
+        s += "Final Energy: none";
+      // an energy the job did not end with as a result
+      if (p->opt_unconverged || p->job_unfinished)
+        add(s, " (%s%s%s)", p->opt_unconverged ? "optimization not converged" : "",
+            p->opt_unconverged && p->job_unfinished ? ", " : "",
+            p->job_unfinished ? "job not finished" : "");
+      s += "\n";
+    }
   } else if (d->orb_sel == -2) {
     s += "Electron Density\n";
   } else if (d->orb_sel == -3) {

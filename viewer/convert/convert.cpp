@@ -638,9 +638,17 @@ int convert_job(const std::string& file, std::ostream& out, std::ostream& err) {
     return t.str();
   };
   const std::string log = text(job.base + ".log");
-  if (readable(job.base + ".out"))
-    write_histories(out, read_histories(text(job.base + ".out"), log, job.natoms,
-                                        job.base + ".out", err));
+  if (readable(job.base + ".out")) {
+    const std::string job_out = text(job.base + ".out");
+    const Histories h = read_histories(job_out, log, job.natoms, job.base + ".out", err);
+    write_histories(out, h);
+    const bool finished = job_finished(job_out);
+    out << "$job finished= " << (finished ? "yes" : "no") << "\n";
+    if (!finished)
+      err << "xalconv: warning: " << job.base << ".out: the job did not finish; its energy is the last one written\n";
+    else if (h.opt_converged == 0)
+      err << "xalconv: warning: " << job.base << ".out: the optimisation did not converge\n";
+  }
   write_nmr(out, read_nmr_shifts(log), c, job.base + ".log", err);
   out << "$end\n";
   return 0;

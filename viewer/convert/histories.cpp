@@ -65,6 +65,12 @@ Geometry read_block(const std::vector<std::string_view>& lines, std::size_t& i) 
   return g;
 }
 
+std::string_view trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
 struct Reading {
   std::vector<HistoryPoint> pts;
   bool bad = false;      // a point whose geometry has another atom count
@@ -181,17 +187,25 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
     opt_cycles.pop_back();
   }
 
-  // The optimisation's RMS values from the log's cycle lines of its last run.
+  // The optimisation's RMS values from the log's cycle lines of its last
+  // run, and the job summary's heading of its last geometry after them.
   std::vector<std::array<double, 3>> rms;  // cycle, RMSG, RMSD
+  bool converged_mark = false;
   {
     std::istringstream in(log_text);
     std::string line;
     while (std::getline(in, line)) {
+      const std::string_view head = trimmed(line);
+      if (head == "CONVERGED GEOMETRY") converged_mark = true;
+      if (head == "GEOMETRY AT THE CYCLE LIMIT") converged_mark = false;
       if (!starts_with(line, " ** Cycle ")) continue;
       const auto n = numbers(std::string_view(line).substr(10, 4));
       double g, d;
       if (n.empty() || !value_after(line, "RMSG", g) || !value_after(line, "RMSD", d)) continue;
-      if (int(n[0]) == 1) rms.clear();
+      if (int(n[0]) == 1) {
+        rms.clear();
+        converged_mark = false;
+      }
       rms.push_back({n[0], g, d});
     }
   }
@@ -218,10 +232,23 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
     return std::move(r.pts);
   };
   h.opt = keep(opt, "geometry optimisation");
+  if (!h.opt.empty() && !log_text.empty())
+    h.opt_converged = converged_mark && job_finished(out_text) ? 1 : 0;
   h.scan = keep(scan, "potential scan");
   h.path = keep(path, "reaction path");
   if (h.scan.empty()) h.scan_atoms = {0, 0, 0, 0};
   return h;
+}
+
+bool job_finished(const std::string& out_text) {
+  std::istringstream in(out_text);
+  std::string line;
+  bool end = false;
+  while (std::getline(in, line)) {
+    if (starts_with(line, "Termination on ")) end = true;
+    if (starts_with(line, "*** XAL Error Termination ***")) return false;
+  }
+  return end;
 }
 
 std::vector<NmrShift> read_nmr_shifts(const std::string& log_text) {
@@ -270,6 +297,7 @@ void write_histories(std::ostream& out, const Histories& h) {
     }
     out << "$geometries\n";
     for (const HistoryPoint& p : h.opt) write_geometry(out, "optgeom", p.xyz);
+    if (h.opt_converged >= 0) out << "$optimization converged= " << (h.opt_converged ? "yes" : "no") << "\n";
   }
   if (!h.scan.empty()) {
     if (h.scan_atoms[0] > 0 && h.scan_atoms[1] > 0) {

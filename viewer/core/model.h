@@ -179,6 +179,10 @@ struct PropBlock {
   double initial_energy = 0;
   double final_energy = 0;
   std::uint8_t has_final_energy = 0;  // the file gave a final energy
+  // The file says the job did not finish ("$job finished= no"; stopped, or
+  // still running), or that its optimisation did not converge
+  // ("$optimization converged= no"). Files without the keys: 0.
+  std::uint8_t job_unfinished = 0, opt_unconverged = 0;
   std::int32_t opt_steps = 0;
   Buffer<double> opt_energy;
   Buffer<float> opt_value1, opt_value2;

@@ -17,6 +17,15 @@ constexpr int kMaxAtoms = 32766;
 constexpr int kMaxBonds = 32766;
 }  // namespace
 
+// Whether the word after the keyword (at column n) is "no"; another word
+// than "yes" is an input error and counts as neither.
+std::uint8_t XlrReader::answer_no(const std::string& line, std::size_t n) {
+  std::string w;
+  scan(after(line, n), w);
+  if (w != "yes" && w != "no") input_error(err_, line);
+  return w == "no" ? 1 : 0;
+}
+
 bool XlrReader::data_line(std::string& line, int size) {
   if (!src_.read(line, size)) return false;
   if (line[0] == '$') {
@@ -106,6 +115,10 @@ bool XlrReader::read_sections(ReadFlags& flags) {
       scan(after(line, 15), p_.dipole[0], p_.dipole[1], p_.dipole[2], p_.dipole[3]);
     } else if (starts_with(line, "$molecular long axis")) {
       scan(after(line, 20), p_.long_axis[0], p_.long_axis[1], p_.long_axis[2]);
+    } else if (starts_with(line, "$job finished=")) {
+      p_.job_unfinished = answer_no(line, 14);
+    } else if (starts_with(line, "$optimization converged=")) {
+      p_.opt_unconverged = answer_no(line, 24);
     }
     if (!ok) return false;
   }

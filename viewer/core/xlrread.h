@@ -52,6 +52,7 @@ class XlrReader {
 
   // The next data line of a section (not a "$" line, which is given back).
   bool data_line(std::string& line, int size);
+  std::uint8_t answer_no(const std::string& line, std::size_t n);
 
   LineSource src_;
   Model& m_;

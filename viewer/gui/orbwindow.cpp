@@ -18,6 +18,7 @@
 #include "viewer/gui/resultui.h"
 #include "viewer/surf/elepot.h"
 #include "viewer/surf/gridvalues.h"
+#include "viewer/surf/gridworker.h"
 #include "viewer/surf/orbwin.h"
 
 namespace orvane {
@@ -51,6 +52,10 @@ struct OrbitalWindow {
   std::unique_ptr<Progress> run_progress;
   std::string run_grid;
   guint run_timer = 0;
+  // the grid computation under way, its progress window and its poll
+  std::unique_ptr<GridWorker> calc;
+  std::unique_ptr<Progress> calc_progress;
+  guint calc_timer = 0;
 };
 
 namespace {
@@ -65,19 +70,6 @@ void redraw(OrbitalWindow& w) {
 void redraw_diagram(OrbitalWindow& w) {
   if (w.diagram && gtk_widget_get_realized(w.diagram)) gtk_gl_area_queue_render(GTK_GL_AREA(w.diagram));
 }
-
-// Simple progress behind the grid's progress interface.
-struct WindowProgress : GridProgress {
-  Progress* p;
-  explicit WindowProgress(Progress* q) : p(q) { total = q->total; }
-  int update(const char* label) override {
-    if (p->total < 0) total = -1;
-    p->steps_done = steps_done;
-    const int r = update_simple_progress(p, label);
-    if (p->total < 0) total = -1;
-    return total < 0 ? -1 : r;
-  }
-};
 
 void fill_list(OrbitalWindow& w) {
   w.quiet = true;
@@ -139,6 +131,77 @@ void reset_level(OrbitalWindow& w) {
 
 void elepot_off(OrbitalWindow& w);
 
+// ---- the grid computation, on a thread of its own
+
+void close_calc_progress(OrbitalWindow& w) {
+  if (w.calc_progress && w.calc_progress->window) gtk_widget_destroy(w.calc_progress->window);
+  w.calc_progress.reset();
+}
+
+// Ends the computation under way, if any; keep: what is still good of it
+// (a complete basis table) goes to the grid for the next request.
+void stop_calc(OrbitalWindow& w, bool keep = true) {
+  if (!w.calc) return;
+  if (w.calc_timer) g_source_remove(w.calc_timer);
+  w.calc_timer = 0;
+  w.calc->stop();
+  if (keep) w.calc->finish()->apply(*w.model);
+  w.calc.reset();
+  close_calc_progress(w);
+}
+
+// After a computation (or none): the panel, then the redraws; a cancelled
+// one sets the list back to "OFF".
+void calc_ended(Model& m, OrbitalWindow* w, const OrbitalHooks& hooks, bool cancelled) {
+  m.props->disp->surface_dirty = 1;
+  if (hooks.info_update) hooks.info_update(hooks.data);
+  if (cancelled && w) {
+    select_row(*w, 0);
+    if (hooks.redraw) hooks.redraw(hooks.data);
+  } else {
+    if (hooks.redraw) hooks.redraw(hooks.data);
+    if (w) redraw_diagram(*w);
+  }
+}
+
+gboolean calc_tick(gpointer data) {
+  OrbitalWindow& w = *static_cast<OrbitalWindow*>(data);
+  Progress* p = w.calc_progress.get();
+  const bool cancelled = !p || !p->window || p->total < 0;  // Cancel, or the window closed
+  if (cancelled) w.calc->stop();
+  if (!cancelled && !w.calc->done()) {
+    p->steps_done = w.calc->steps();
+    show_simple_progress(p, w.calc->label());
+    return G_SOURCE_CONTINUE;
+  }
+  w.calc_timer = 0;
+  const int r = w.calc->finish()->apply(*w.model);
+  w.calc.reset();
+  close_calc_progress(w);
+  calc_ended(*w.model, &w, w.hooks, cancelled || r == -1);
+  return G_SOURCE_REMOVE;
+}
+
+void start_calc(OrbitalWindow& w, GtkWindow* parent, std::unique_ptr<GridJob> job) {
+  w.calc = std::make_unique<GridWorker>(std::move(job));
+  w.calc_progress = create_simple_progress(parent, w.calc->total_steps(), "Orbital Calculation Progress");
+  w.calc_progress->steps_done = w.calc->steps();
+  show_simple_progress(w.calc_progress.get(), w.calc->label());
+  w.calc_timer = g_timeout_add(50, calc_tick, &w);
+}
+
+// "Plane" for the total density alone, the one quantity the section is
+// drawn for; any other selection goes back to the isosurface.
+constexpr const char* kPlaneTip = "The plane section is drawn for the electron density (Elect. D.) only.";
+
+void plane_choice(OrbitalWindow& w, int sel) {
+  const bool density = sel == kSelDensity;
+  if (!density && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w.plane_radio)))
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.iso_radio), TRUE);
+  gtk_widget_set_sensitive(w.plane_radio, density);
+  gtk_widget_set_tooltip_text(w.plane_radio, density ? nullptr : kPlaneTip);
+}
+
 void orb_selection(OrbitalWindow& w, int sel) {
   DispBlock& d = disp(w);
   d.surface_dirty = 1;
@@ -163,7 +226,9 @@ void orb_selection(OrbitalWindow& w, int sel) {
   } else {
     gtk_widget_set_sensitive(w.elepot_but, TRUE);
   }
+  plane_choice(w, sel);
   if (sel == kSelNone) {
+    stop_calc(w);
     redraw(w);
     redraw_diagram(w);
     if (w.hooks.info_update) w.hooks.info_update(w.hooks.data);
@@ -627,6 +692,7 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
   gtk_box_pack_start(GTK_BOX(box), kinds, FALSE, FALSE, 0);
   g_signal_connect(w->iso_radio, "toggled", G_CALLBACK(sur_plane_toggle), w);
   g_signal_connect(w->plane_radio, "toggled", G_CALLBACK(sur_plane_toggle), w);
+  plane_choice(*w, d.orb_grid_sel);
 
   w->plane_adj = scale_in(box, "Plane level:", 0.5, 0.0, 1.0, 0.01, 0.001, 2, true, &w->plane_frame);
   g_signal_connect(w->plane_adj, "value-changed", G_CALLBACK(plane_level_changed), w);
@@ -656,6 +722,7 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
 void OrbitalWindowDelete::operator()(OrbitalWindow* w) const {
   if (!w) return;
   w->quiet = true;  // the list empties as it goes: no selections then
+  stop_calc(*w, false);  // a computation under way ends; its results go with it
   end_run(*w);
   if (w->run_progress && w->run_progress->window) {
     w->run_progress->pid = 0;
@@ -681,27 +748,18 @@ void orb_win_show(OrbitalWindow* w, bool on) {
 int idle_calcmos(Model& m, GtkWindow* parent, OrbitalWindow* w, const OrbitalHooks& hooks) {
   if (!m.props || !m.props->disp || !m.props->disp->mo_grid) return 0;
   DispBlock& d = *m.props->disp;
+  // a request that comes while one is computed replaces it
+  if (w) stop_calc(*w);
   set_grid_geometry(m);
-  int r = 0;
-  bool cancelled = false;
-  if (d.orb_grid_sel != kSelNone) {
-    const int nz = d.mo_grid->points[2];
-    auto p = create_simple_progress(parent, 2 * nz, "Orbital Calculation Progress");
-    WindowProgress gp(p.get());
-    r = calcmos(m, gp, std::cout, std::cerr);
-    cancelled = p->total < 0;  // in either stage
-    if (p->window) gtk_widget_destroy(p->window);
+  // only the orbital window selects: it owns the computation
+  if (d.orb_grid_sel != kSelNone && w) {
+    if (auto job = GridJob::plan(m, std::cout, std::cerr)) {
+      start_calc(*w, parent, std::move(job));
+      return 0;
+    }
   }
-  d.surface_dirty = 1;
-  if (hooks.info_update) hooks.info_update(hooks.data);
-  if ((r == -1 || cancelled) && w) {
-    select_row(*w, 0);
-    if (hooks.redraw) hooks.redraw(hooks.data);
-  } else {
-    if (hooks.redraw) hooks.redraw(hooks.data);
-    if (w) redraw_diagram(*w);
-  }
-  return r;
+  calc_ended(m, w, hooks, false);
+  return 0;
 }
 
 void orb_resolution(Model& m, GtkWindow* parent, OrbitalWindow* w, const OrbitalHooks& hooks,
@@ -719,6 +777,8 @@ void orb_resolution(Model& m, GtkWindow* parent, OrbitalWindow* w, const Orbital
   d.mo_grid_points = points;
   idle_calcmos(m, parent, w, hooks);
 }
+
+bool orb_computing(const OrbitalWindow* w) { return w && w->calc; }
 
 bool orb_select_row(OrbitalWindow* w, int row) {
   if (!w || row < 0 || row >= row_count(*w)) return false;
@@ -745,7 +805,9 @@ bool orb_press(OrbitalWindow* w, const std::string& which) {
       return true;
     }
   if (which == "iso" || which == "plane") {
-    gtk_button_clicked(GTK_BUTTON(which == "iso" ? w->iso_radio : w->plane_radio));
+    GtkWidget* b = which == "iso" ? w->iso_radio : w->plane_radio;
+    // as a click: an insensitive button does nothing
+    if (gtk_widget_is_sensitive(b)) gtk_button_clicked(GTK_BUTTON(b));
     return true;
   }
   if (which == "potential") {
@@ -792,7 +854,14 @@ std::string orbital_window_report(const OrbitalWindow* cw) {
   r << "diagram: " << gtk_widget_get_allocated_width(w.diagram) << " "
     << gtk_widget_get_allocated_height(w.diagram) << " zoom " << w.view.zoom[0] << " "
     << w.view.zoom[1] << "\n";
+  gchar* tip = gtk_widget_get_tooltip_text(w.plane_radio);
+  r << "plane: sensitive " << gtk_widget_get_sensitive(w.plane_radio) << " active "
+    << gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w.plane_radio)) << " tooltip \""
+    << (tip ? tip : "") << "\"\n";
+  g_free(tip);
+  r << "computing: " << (w.calc ? 1 : 0) << "\n";
   if (d.mo_grid) {
+    r << "grid points: " << d.mo_grid->points[0] << "\n";
     std::snprintf(buf, sizeof buf, "%.4f", d.mo_grid->pick_potential);
     r << "pick: " << d.mo_grid->pick_hit << " " << buf << "\n";
   }

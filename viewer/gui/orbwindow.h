@@ -39,9 +39,14 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
 // level slider's start.
 void orb_win_show(OrbitalWindow* w, bool on);
 
-// Sets the grid's geometry and computes the selection under a progress
-// window; then redraws. -1 after a cancel (the list is back at "OFF").
+// Sets the grid's geometry and starts computing the selection on a thread
+// of its own under a progress window, in place of any computation under
+// way (which ends there); the main loop goes on meanwhile. Once the values
+// are in the grid the views are redrawn; after a cancel the list is back at
+// "OFF". Returns 0.
 int idle_calcmos(Model& m, GtkWindow* parent, OrbitalWindow* w, const OrbitalHooks& hooks);
+// Whether the window's grid computation is under way.
+bool orb_computing(const OrbitalWindow* w);
 
 // A new resolution from the menu: the potential is unticked and its range
 // reset, then the grid is computed again.
@@ -50,8 +55,9 @@ void orb_resolution(Model& m, GtkWindow* parent, OrbitalWindow* w, const Orbital
 
 // For the test entry: select list row n (0-based), move a scale ("iso",
 // "plane", "x", "y", "z"), press a button ("alpha", "beta", "lalpha",
-// "lbeta", "natural", "iso", "plane", "potential"); false when there is no
-// such control.
+// "lbeta", "natural", "iso", "plane", "potential"; as a click, an
+// insensitive "iso" or "plane" does nothing); false when there is no such
+// control.
 bool orb_select_row(OrbitalWindow* w, int row);
 bool orb_set_scale(OrbitalWindow* w, const std::string& which, double value);
 bool orb_press(OrbitalWindow* w, const std::string& which);

@@ -174,17 +174,23 @@ std::unique_ptr<Progress> create_simple_progress(GtkWindow* parent, int steps,
   return p;
 }
 
+void show_simple_progress(Progress* p, const std::string& label) {
+  if (!p || !p->window || p->total <= 0) return;
+  const int done = std::clamp(p->steps_done, 0, p->total);
+  const int percent = int(100.0 * done / p->total);
+  char text[256];
+  std::snprintf(text, sizeof text, "%.200s %d%%", label.c_str(), percent);
+  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(p->pbar), text);
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p->pbar), double(done) / p->total);
+}
+
 int update_simple_progress(Progress* p, const std::string& label) {
   if (!p || !p->window) return -1;
   gtk_widget_show(p->pbar);
   while (gtk_events_pending()) gtk_main_iteration();
   if (!p->window) return -1;
   if (p->steps_done < p->total) {
-    const int percent = int(100.0 * p->steps_done / p->total);
-    char text[256];
-    std::snprintf(text, sizeof text, "%.200s %d%%", label.c_str(), percent);
-    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(p->pbar), text);
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p->pbar), double(p->steps_done) / p->total);
+    show_simple_progress(p, label);
     return 0;
   }
   gtk_widget_destroy(p->window);

@@ -55,6 +55,10 @@ void set_progress_value(Progress* p, int value);
 std::unique_ptr<Progress> create_simple_progress(GtkWindow* parent, int steps,
                                                  const std::string& title);
 
+// Shows "<label> N%" and the bar at steps_done, without handling events:
+// for a computation that runs apart from the main loop.
+void show_simple_progress(Progress* p, const std::string& label);
+
 // After the loop has advanced steps_done: handles pending events, then shows
 // "<label> N%" or, at the last step, closes the window. 0 to go on, -1 to
 // stop (cancelled or closed). The caller keeps the record.

@@ -109,8 +109,24 @@ inline int components(int type, float x, float y, float z, float* poly) {
   }
 }
 
+// Where the grid's points are.
+struct GridGeom {
+  int points[3];
+  double origin[3], spacing[3];
+};
+
+GridGeom geom_of(const ValueGrid& g) {
+  GridGeom q{};
+  for (int a = 0; a < 3; ++a) {
+    q.points[a] = g.points[a];
+    q.origin[a] = g.origin[a];
+    q.spacing[a] = g.spacing[a];
+  }
+  return q;
+}
+
 // Rows j0..j1-1 of plane k of the basis table.
-void fill_rows(const std::vector<ShellPrep>& shells, const ValueGrid& g, Rows2<float>& table,
+void fill_rows(const std::vector<ShellPrep>& shells, const GridGeom& g, Rows2<float>& table,
                int k, int j0, int j1) {
   const int nx = g.points[0], ny = g.points[1], nz = g.points[2];
   float poly[15];
@@ -219,6 +235,42 @@ struct DensityTerm {
   double weight;
 };
 
+
+// The basis functions at every point of the grid into table, plane by
+// plane; plane_done(label) after each, whose false ends the pass. False
+// when it was ended.
+bool basis_stage(const std::vector<ShellPrep>& shells, const GridGeom& g, Rows2<float>& table,
+                 const PlaneDone& plane_done) {
+  const int nz = g.points[2];
+  const bool tty = isatty(STDOUT_FILENO) == 1;
+  if (tty) {
+    std::printf("Evaluating basis functions: [%*s]\033[300C\033[30G", nz / 2, "");
+    std::fflush(stdout);
+  }
+  const int workers = worker_count();
+  for (int k = 0; k < nz; ++k) {
+    split_rows(g.points[1], workers, [&](int j0, int j1) { fill_rows(shells, g, table, k, j0, j1); });
+    if (tty && k % 2 == 0) {
+      std::fputs(".", stdout);
+      std::fflush(stdout);
+    }
+    if (!plane_done("Basis functions")) {
+      if (tty) std::fputs("\n", stdout);
+      return false;
+    }
+  }
+  if (tty) std::fputs("\n", stdout);
+  return true;
+}
+
+// GridProgress as the loops' plane_done: one step a plane.
+PlaneDone stepping(GridProgress& progress) {
+  return [&progress](const char* label) {
+    ++progress.steps_done;
+    return progress.update(label) >= 0;
+  };
+}
+
 }  // namespace
 
 bool basis_table_fits(int rows, int cols) {
@@ -243,28 +295,8 @@ void set_grid_geometry(Model& m) {
 
 int calc_fnval(const Model& m, Rows2<float>& table, GridProgress& progress) {
   const ValueGrid& g = *m.props->disp->mo_grid;
-  const int nz = g.points[2];
-  if (nz <= 0) return 0;
-  const bool tty = isatty(STDOUT_FILENO) == 1;
-  if (tty) {
-    std::printf("Evaluating basis functions: [%*s]\033[300C\033[30G", nz / 2, "");
-    std::fflush(stdout);
-  }
-  const std::vector<ShellPrep> shells = prepare_shells(m);
-  const int workers = worker_count();
-  for (int k = 0; k < nz; ++k) {
-    split_rows(g.points[1], workers, [&](int j0, int j1) { fill_rows(shells, g, table, k, j0, j1); });
-    if (tty && k % 2 == 0) {
-      std::fputs(".", stdout);
-      std::fflush(stdout);
-    }
-    ++progress.steps_done;
-    if (progress.update("Basis functions") < 0) {
-      if (tty) std::fputs("\n", stdout);
-      return -1;
-    }
-  }
-  if (tty) std::fputs("\n", stdout);
+  if (g.points[2] <= 0) return 0;
+  if (!basis_stage(prepare_shells(m), geom_of(g), table, stepping(progress))) return -1;
   return m.props->n_basis;
 }
 
@@ -284,25 +316,43 @@ double moval(const Model& m, const Rows2<float>& table, int nbasis, int i, int j
   return 0.0;
 }
 
-int calcmos(Model& m, GridProgress& progress, std::ostream& out, std::ostream& err) {
+struct GridJob::State {
+  // the request: selection, resolution, spin, kind
+  int sel = kSelNone, n = 0, spin = 0, kind = 0;
+  int nbasis = 0;
+  GridGeom geom{};
+  std::vector<ShellPrep> shells;  // for the basis stage
+  Rows2<float> table;             // the basis functions at the points
+  bool basis_ready = false;       // table complete (reused, or the stage done)
+  std::vector<float> orbital;     // an orbital's coefficients
+  std::vector<DensityTerm> terms; // a density's sums
+  std::vector<std::vector<double>> coefs;  // their occupied orbitals, rows of nbasis
+  std::vector<double> values;     // the result, one a point
+  bool finished = false;
+};
+
+GridJob::GridJob() : s_(std::make_unique<State>()) {}
+GridJob::~GridJob() = default;
+
+int GridJob::total_steps() const { return 2 * s_->geom.points[2]; }
+int GridJob::first_step() const { return s_->basis_ready ? s_->geom.points[2] : 0; }
+
+std::unique_ptr<GridJob> GridJob::plan(Model& m, std::ostream& out, std::ostream& err) {
   PropBlock& p = *m.props;
   DispBlock& d = *p.disp;
-  if (!d.mo_grid) return 0;
+  if (!d.mo_grid) return nullptr;
   ValueGrid& g = *d.mo_grid;
   const int s = d.orb_grid_sel, n = d.mo_grid_points, spin = d.orb_type, kind = d.orb_kind;
   const bool open = p.mo_coefs[1].valid();
   if (spin == 1 && !open) {
     err << "calcmos called for beta orbitals with 0 beta mos!\n";
-    finish(progress, "Grid values");
-    return 0;
+    return nullptr;
   }
   if (g.last_gridres != n) d.orb_sel = -1;
   if (g.last_gridres == n &&
       ((s == g.last_calc_orb && spin == g.last_type && kind == g.last_mode) ||
-       (s == kSelDensity && g.last_calc_orb == kSelDensity && open))) {
-    finish(progress, "Grid values");
-    return 0;
-  }
+       (s == kSelDensity && g.last_calc_orb == kSelDensity && open)))
+    return nullptr;
   static constexpr int kSets[3][2] = {{0, 1}, {2, 3}, {4, 4}};
   const int kk = std::clamp(kind, 0, 2);
   const Rows2<float>& alpha = p.mo_coefs[std::size_t(kSets[kk][0])];
@@ -313,79 +363,88 @@ int calcmos(Model& m, GridProgress& progress, std::ostream& out, std::ostream& e
   const int nbasis = p.n_basis;
   if (s < kSelSpin || (s == kSelSpin && !open) || s >= p.n_orbitals || s == kSelNone ||
       !alpha.valid() || (needs_beta && !beta.valid()) || alpha.cols() != nbasis ||
-      (s >= 0 && s >= (spin == 1 ? beta : alpha).rows()) || nbasis <= 0) {
-    finish(progress, "Grid values");
-    return 0;
-  }
+      (s >= 0 && s >= (spin == 1 ? beta : alpha).rows()) || nbasis <= 0)
+    return nullptr;
 
-  const int nz = g.points[2];
+  std::unique_ptr<GridJob> job(new GridJob());
+  State& j = *job->s_;
+  j.sel = s, j.n = n, j.spin = spin, j.kind = kind, j.nbasis = nbasis;
+  j.geom = geom_of(g);
   const int npts = g.points[0] * g.points[1] * g.points[2];
   Rows2<float>& table = g.basis_values;
   if (table.valid() && g.basis_complete && g.last_gridres == n) {
-    progress.steps_done = nz;
+    j.table = std::move(table);  // with the job until it is put back
+    j.basis_ready = true;
+    g.basis_complete = 0;
   } else {
     if (table.valid()) {
       if (!basis_table_fits(npts, nbasis)) {
         err << "Unable to allocate memory for " << npts << " points x " << nbasis
             << " basis functions\n";
         fall_back(m, g);
-        finish(progress, "Grid values");
-        return 0;
+        return nullptr;
       }
-      g.basis_complete = 0;
       table.release();
       out << "allocating memory for " << npts << " points x " << nbasis << " basis functions\n";
     } else {
       out << "Allocating memory for " << npts << " points x " << nbasis << " basis functions\n";
     }
     g.basis_complete = 0;
-    if (!basis_table_fits(npts, nbasis) || !table.alloc(npts, nbasis)) {
+    if (!basis_table_fits(npts, nbasis) || !j.table.alloc(npts, nbasis)) {
       err << "Unable to allocate memory for " << npts << " points x " << nbasis
           << " basis functions\n";
-      finish(progress, "Grid values");
-      return 0;
+      return nullptr;
     }
-    if (calc_fnval(m, table, progress) <= 0) return 0;
-    progress.steps_done = nz;
-    g.last_gridres = n;
-    g.basis_complete = 1;
+    j.shells = prepare_shells(m);
   }
 
-  // values, plane by plane
-  const int plane = g.points[0] * g.points[1];
-  std::vector<DensityTerm> terms;
   if (s == kSelDensity) {
     if (spin == 0 && !open) {
-      terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 2.0});
+      j.terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 2.0});
     } else {
-      terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 1.0});
-      terms.push_back({&beta, occupied(p, p.homo_beta, beta), 1.0});
+      j.terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 1.0});
+      j.terms.push_back({&beta, occupied(p, p.homo_beta, beta), 1.0});
     }
   } else if (s == kSelSpin) {
-    terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 1.0});
-    terms.push_back({&beta, occupied(p, p.homo_beta, beta), -1.0});
+    j.terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 1.0});
+    j.terms.push_back({&beta, occupied(p, p.homo_beta, beta), -1.0});
+  } else {
+    const float* c = (spin == 1 ? beta : alpha)[s];
+    j.orbital.assign(c, c + nbasis);
   }
-  // blocked products: a plane's rows in double times the occupied orbitals
-  std::vector<double> phi, psi, coef;
-  std::vector<std::vector<double>> coefs;
-  int max_occ = 0;
-  for (const DensityTerm& t : terms) {
-    coef.assign(std::size_t(t.nocc) * std::size_t(nbasis), 0.0);
+  for (DensityTerm& t : j.terms) {
+    std::vector<double> coef(std::size_t(t.nocc) * std::size_t(nbasis), 0.0);
     for (int o = 0; o < t.nocc; ++o)
       for (int b = 0; b < nbasis; ++b) coef[std::size_t(o) * nbasis + b] = (*t.set)[o][b];
-    coefs.push_back(coef);
-    max_occ = std::max(max_occ, t.nocc);
+    j.coefs.push_back(std::move(coef));
+    t.set = nullptr;  // the model's sets are not the job's to read
   }
-  if (!terms.empty()) {
+  return job;
+}
+
+bool GridJob::run(const PlaneDone& plane_done) {
+  State& j = *s_;
+  if (!j.basis_ready) {
+    if (!basis_stage(j.shells, j.geom, j.table, plane_done)) return false;
+    j.basis_ready = true;
+  }
+  const int nbasis = j.nbasis, nz = j.geom.points[2];
+  const int plane = j.geom.points[0] * j.geom.points[1];
+  const Rows2<float>& table = j.table;
+  // blocked products: a plane's rows in double times the occupied orbitals
+  std::vector<double> phi, psi;
+  int max_occ = 0;
+  for (const DensityTerm& t : j.terms) max_occ = std::max(max_occ, t.nocc);
+  if (!j.terms.empty()) {
     phi.resize(std::size_t(plane) * std::size_t(nbasis));
     psi.resize(std::size_t(plane) * std::size_t(std::max(max_occ, 1)));
   }
-  const Rows2<float>& orbset = spin == 1 ? beta : alpha;
-  double* values = g.values.data();
+  j.values.assign(std::size_t(plane) * std::size_t(nz), 0.0);
+  double* values = j.values.data();
   for (int k = 0; k < nz; ++k) {
     const int base = plane * k;  // i + nz j + ny nz k with equal axes
-    if (terms.empty()) {
-      const float* c = orbset[s];
+    if (j.terms.empty()) {
+      const float* c = j.orbital.data();
       for (int q = 0; q < plane; ++q) values[base + q] = dot_row(c, table[base + q], nbasis);
     } else {
       for (int q = 0; q < plane; ++q) {
@@ -393,34 +452,59 @@ int calcmos(Model& m, GridProgress& progress, std::ostream& out, std::ostream& e
         double* dst = phi.data() + std::size_t(q) * nbasis;
         for (int b = 0; b < nbasis; ++b) dst[b] = row[b];
       }
-      for (int q = 0; q < plane; ++q) values[base + q] = 0.0;
-      for (std::size_t t = 0; t < terms.size(); ++t) {
-        const int nocc = terms[t].nocc;
+      for (std::size_t t = 0; t < j.terms.size(); ++t) {
+        const int nocc = j.terms[t].nocc;
         if (nocc == 0) continue;
         cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, plane, nocc, nbasis, 1.0, phi.data(),
-                    nbasis, coefs[t].data(), nbasis, 0.0, psi.data(), nocc);
+                    nbasis, j.coefs[t].data(), nbasis, 0.0, psi.data(), nocc);
         for (int q = 0; q < plane; ++q) {
           const double* r = psi.data() + std::size_t(q) * nocc;
           double sum = 0.0;
           for (int o = 0; o < nocc; ++o) sum += r[o] * r[o];
-          values[base + q] += terms[t].weight * sum;
+          values[base + q] += j.terms[t].weight * sum;
         }
       }
     }
-    ++progress.steps_done;
-    if (progress.update("Grid values") < 0) {
-      // the values are part overwritten: they no longer stand for anything
-      g.last_calc_orb = kSelNone;
-      d.orb_sel = -1;
-      return -1;
-    }
+    if (!plane_done("Grid values")) return false;
   }
-  g.last_calc_orb = s;
-  g.last_gridres = n;
-  g.last_type = spin;
-  g.last_mode = kind;
-  d.orb_sel = s;
-  return npts;
+  j.finished = true;
+  return true;
+}
+
+int GridJob::apply(Model& m) {
+  State& j = *s_;
+  if (!m.props || !m.props->disp || !m.props->disp->mo_grid) return 0;
+  DispBlock& d = *m.props->disp;
+  ValueGrid& g = *d.mo_grid;
+  if (j.basis_ready && j.table.valid()) {
+    g.basis_values = std::move(j.table);
+    g.basis_complete = 1;
+    g.last_gridres = j.n;
+  }
+  if (!j.finished) {
+    // the values the grid holds no longer stand for the selection
+    g.last_calc_orb = kSelNone;
+    d.orb_sel = -1;
+    return j.basis_ready ? -1 : 0;
+  }
+  std::copy(j.values.begin(), j.values.end(), g.values.data());
+  g.last_calc_orb = j.sel;
+  g.last_gridres = j.n;
+  g.last_type = j.spin;
+  g.last_mode = j.kind;
+  d.orb_sel = j.sel;
+  return int(j.values.size());
+}
+
+int calcmos(Model& m, GridProgress& progress, std::ostream& out, std::ostream& err) {
+  std::unique_ptr<GridJob> job = GridJob::plan(m, out, err);
+  if (!job) {
+    finish(progress, "Grid values");
+    return 0;
+  }
+  progress.steps_done = job->first_step();
+  job->run(stepping(progress));
+  return job->apply(m);
 }
 
 }  // namespace orvane

@@ -3,7 +3,9 @@
 // the chosen quantity from that table. Grid points (i, j, k) are 0-based,
 // i along x fastest.
 #pragma once
+#include <functional>
 #include <iosfwd>
+#include <memory>
 
 #include "viewer/core/model.h"
 
@@ -38,6 +40,43 @@ int calc_fnval(const Model& m, Rows2<float>& table, GridProgress& progress);
 // or kSelSpin from the occupied orbitals of both sets.
 double moval(const Model& m, const Rows2<float>& table, int nbasis, int i, int j, int k,
              int sel, const Rows2<float>& alpha, const Rows2<float>& beta, int spin);
+
+// Called by the computing loops after each plane with the stage's label
+// ("Basis functions", "Grid values"); false ends the computation there.
+using PlaneDone = std::function<bool(const char* label)>;
+
+// One computation of the grid's values for the display block's request,
+// kept apart from the model: it holds copies of what it reads (shells,
+// coefficients, grid geometry) and the basis table it fills or reuses, so
+// that it can run on another thread while the model changes or is freed.
+// Its results reach the model only through apply, on the model's thread.
+class GridJob {
+ public:
+  ~GridJob();
+  GridJob(const GridJob&) = delete;
+  GridJob& operator=(const GridJob&) = delete;
+  // The request of the display block (selection, resolution, spin, kind):
+  // null when there is nothing to compute (refused, up to date, no memory
+  // for the table), with calcmos's messages. A complete basis table of the
+  // grid moves into the job until apply gives it back.
+  static std::unique_ptr<GridJob> plan(Model& m, std::ostream& out, std::ostream& err);
+  // Planes of the two stages, and those done before run (nz when the
+  // table is reused).
+  int total_steps() const;
+  int first_step() const;
+  // The basis stage when needed, then the values; touches only the job.
+  // True when both ran to their end.
+  bool run(const PlaneDone& plane_done);
+  // Into the model planned on: after a finished run the values, the table
+  // and what they stand for, giving the points computed; after an ended run
+  // the table when complete, giving -1 (ended in the value stage) or 0.
+  int apply(Model& m);
+
+ private:
+  GridJob();
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // Fills the grid's values for the display block's selection, spin and kind:
 // the points computed, 0 when nothing was (re)computed, -1 on a cancel in the

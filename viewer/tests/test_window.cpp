@@ -434,7 +434,7 @@ TEST_F(Window, MissingProgramsAreNamed) {
   const RunResult r = run({"--view", "w.xlr"},
                           {"menu /Display/Symmetry", "dialogshot " + file("sym.png"),
                            "message " + file("sym.txt"), "menu /Window/Orbitals",
-                           "orb row 1", "orb press potential", "dialogshot " + file("pot.png"),
+                           "orb row 1", "orb done", "orb press potential", "dialogshot " + file("pot.png"),
                            "message " + file("pot.txt"), "orb report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string where = " in the $paths section of orvane.conf.\n";
@@ -463,14 +463,14 @@ class Orbitals : public Window {
 // between to wait for.
 TEST_F(Orbitals, ClosedShellListLevelsAndStyles) {
   std::vector<std::string> s = {"menu /Window/Orbitals", "orb report " + file("r0.txt"),
-                                "orb row 10", "wait 300", "orb report " + file("r1.txt"),
+                                "orb row 10", "orb done", "wait 300", "orb report " + file("r1.txt"),
                                 "orb png " + file("diagram.png"), "report " + file("v.txt")};
   for (const char* style : {"Solid", "Transparent", "Wire", "Points"}) {
     s.push_back(std::string("menu /Display/Orbital/Mode/") + style);
     s.push_back("wait 100");
     s.push_back("png " + file(std::string("homo_") + style + ".png"));
   }
-  s.insert(s.end(), {"orb row 1", "orb report " + file("r2.txt"), "quit"});
+  s.insert(s.end(), {"orb row 1", "orb done", "orb report " + file("r2.txt"), "quit"});
   const RunResult r = run({"--view", "w.xlr"}, s);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string r0 = slurp(file("r0.txt")), r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
@@ -499,7 +499,7 @@ TEST_F(Orbitals, ClosedShellListLevelsAndStyles) {
 TEST_F(Orbitals, MethylSpinDensityIsClosed) {
   std::filesystem::copy_file(std::string(ORVANE_SURF_TEST_DATA) + "/ch3_uhf_631gs.xlr", file("ch3.xlr"));
   const RunResult r = run({"--view", "ch3.xlr"},
-                          {"menu /Window/Orbitals", "orb report " + file("r0.txt"), "orb row 2",
+                          {"menu /Window/Orbitals", "orb report " + file("r0.txt"), "orb row 2", "orb done",
                            "orb done", "png " + file("spin.png"), "report " + file("v.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> rows = rows_of(slurp(file("r0.txt")));
@@ -521,7 +521,7 @@ int coloured(const RgbImage& img) {
 
 TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
   const RunResult r = run({"--view", "w.xlr"},
-                          {"menu /Window/Orbitals", "orb row 1", "png " + file("iso.png"), "orb press plane",
+                          {"menu /Window/Orbitals", "orb row 1", "orb done", "png " + file("iso.png"), "orb press plane",
                            "png " + file("middle.png"), "orb scale plane 0.95",
                            "png " + file("end.png"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -536,12 +536,38 @@ TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
   EXPECT_LT(coloured(end), coloured(middle) / 20);  // the oxygen atom alone
 }
 
+// The section is drawn for the total density only: for an orbital "Plane"
+// cannot be chosen and says why, and an orbital chosen in plane mode goes
+// back to its isosurface.
+TEST_F(Orbitals, PlaneIsForTheDensityOnly) {
+  const RunResult r = run({"--view", "w.xlr"},
+                          {"menu /Window/Orbitals", "orb report " + file("r0.txt"), "orb row 10",
+                           "orb done", "png " + file("iso.png"), "orb press plane",
+                           "png " + file("pressed.png"), "orb report " + file("r1.txt"), "orb row 1",
+                           "orb done", "orb press plane", "orb report " + file("r2.txt"),
+                           "orb row 10", "orb done", "png " + file("back.png"),
+                           "orb report " + file("r3.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string off = "plane: sensitive 0 active 0 tooltip \"The plane section is drawn for "
+                          "the electron density (Elect. D.) only.\"\n";
+  for (const char* name : {"r0.txt", "r1.txt", "r3.txt"})
+    EXPECT_NE(slurp(file(name)).find(off), std::string::npos) << name << "\n" << slurp(file(name));
+  EXPECT_NE(slurp(file("r2.txt")).find("plane: sensitive 1 active 1 tooltip \"\"\n"), std::string::npos)
+      << slurp(file("r2.txt"));
+  RgbImage iso, pressed, back;
+  ASSERT_TRUE(read_png(file("iso.png"), iso));
+  ASSERT_TRUE(read_png(file("pressed.png"), pressed));
+  ASSERT_TRUE(read_png(file("back.png"), back));
+  EXPECT_GE(share_within(pressed, iso, 8), 0.995);
+  EXPECT_GE(share_within(back, iso, 8), 0.995);
+}
+
 TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
   const RunResult r = run({"--view", "w.xlr"},
                           {"menu /Window/Orbitals", "orb row 10", "orb done", "menu /File/Open...",
                            "choose " + file("h_orbital.xlr"),
                            "until title: Orvane: " + file("h_orbital.xlr"), "report " + file("v.txt"),
-                           "menu /Window/Orbitals", "orb report " + file("r.txt"), "orb row 1",
+                           "menu /Window/Orbitals", "orb report " + file("r.txt"), "orb row 1", "orb done",
                            "orb report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(file("v.txt")).find("title: Orvane: " + file("h_orbital.xlr")), std::string::npos);
@@ -572,7 +598,7 @@ TEST_F(Orbitals, LevelDiagramPicksAndZooms) {
   const double top = m->props->mo_energies[0][12], homo = m->props->mo_energies[0][4];
   const int y = int((h - 35) - (h - 80) * (homo + 2.5) / (top + 2.5));
   r = run({"--view", "w.xlr"},
-          {"menu /Window/Orbitals", "orb click 60 " + std::to_string(y), "orb report " + file("r1.txt"),
+          {"menu /Window/Orbitals", "orb click 60 " + std::to_string(y), "orb done", "orb report " + file("r1.txt"),
            "orb zoom 60 100 " + std::to_string(h - 100), "orb report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
@@ -594,7 +620,7 @@ TEST_F(Orbitals, OpenShellSpinDensityLevel) {
          "$scfmo\n1 eigenvalue= -0.6 count= 2\n0.55 0.55\n2 eigenvalue= 0.6 count= 2\n1.2 -1.2\n"
          "$betamo\n1 eigenvalue= -0.3 count= 2\n1.2 -1.2\n2 eigenvalue= 0.7 count= 2\n0.55 0.55\n"
          "$nalpha 1\n$nbeta 1\n$end\n";
-  const RunResult r = run({"--view", "open.xlr"}, {"menu /Window/Orbitals", "orb row 2",
+  const RunResult r = run({"--view", "open.xlr"}, {"menu /Window/Orbitals", "orb row 2", "orb done",
                                                    "orb report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string rep = slurp(file("r.txt"));
@@ -618,13 +644,63 @@ TEST_F(Orbitals, CancelReturnsToOff) {
   EXPECT_NE(rep.find("orb_sel: -1\n"), std::string::npos) << rep;
 }
 
+// Requests that come while the grid is computed: the density of caffeine
+// at 100 points per axis takes seconds, so the script's next steps run
+// inside it. A File/Open frees the molecule, its orbital window and its
+// grid; a new resolution replaces the computation by one at 50 points.
+class OrbitalsWhileComputing : public Orbitals {
+ protected:
+  void SetUp() override {
+    Orbitals::SetUp();
+    std::filesystem::copy_file(std::string(XAL_SOURCE_DIR) + "/bench/data/caffeine_631g.xlr",
+                               file("caffeine.xlr"));
+  }
+  const std::vector<std::string> start = {"menu /Display/Orbital/Grid Resolution/100",
+                                          "menu /Window/Orbitals", "orb row 1",
+                                          "orb until computing: 1"};
+};
+
+TEST_F(OrbitalsWhileComputing, FileOpen) {
+  std::vector<std::string> s = start;
+  // the report from inside File/Open (its chooser up): still computing
+  s.insert(s.end(), {"menu /File/Open...", "orb report " + file("r0.txt"), "choose " + file("w.xlr"),
+                     "until title: Orvane: " + file("w.xlr"), "menu /Window/Orbitals", "orb row 1",
+                     "orb done", "orb report " + file("r1.txt"), "quit"});
+  const RunResult r = run({"--view", "caffeine.xlr"}, s);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(file("r0.txt")).find("computing: 1\n"), std::string::npos);
+  // the new molecule's density
+  const std::string r1 = slurp(file("r1.txt"));
+  EXPECT_NE(r1.find("orb_sel: -2\n"), std::string::npos) << r1;
+  EXPECT_NE(r1.find("computing: 0\n"), std::string::npos) << r1;
+}
+
+TEST_F(OrbitalsWhileComputing, GridChange) {
+  std::vector<std::string> s = start;
+  s.insert(s.end(), {"orb report " + file("r0.txt"), "menu /Display/Orbital/Grid Resolution/50",
+                     "orb done", "orb report " + file("r1.txt"), "orb row 12", "orb done",
+                     "orb report " + file("r2.txt"), "quit"});
+  const RunResult r = run({"--view", "caffeine.xlr"}, s);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(file("r0.txt")).find("computing: 1\n"), std::string::npos);
+  const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
+  EXPECT_NE(r1.find("orb_sel: -2\n"), std::string::npos) << r1;
+  EXPECT_NE(r1.find("grid points: 50\n"), std::string::npos) << r1;
+  EXPECT_NE(r1.find("selected row: 1\n"), std::string::npos) << r1;
+  // the table at 50 points is reused: the HOMO needs its values only
+  EXPECT_NE(r2.find("orb_sel: 50\n"), std::string::npos) << r2;
+  EXPECT_NE(r.out.find("points x "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("125000 points x ", r.out.find("125000 points x ") + 1), std::string::npos)
+      << r.out;
+}
+
 TEST_F(Orbitals, PotentialRuns) {
   const std::string args = file("args");
   SetEnv a("FAKE_XALPOINT_ARGS", args);
   {
     SetEnv m("FAKE_XALPOINT_MODE", "ok");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "orb row 1", "orb press potential",
+                            {"menu /Window/Orbitals", "orb row 1", "orb done", "orb press potential",
                              "orb until potential_shown: 1", "orb report " + file("r1.txt"),
                              "click atom 1", "orb until pick: 1 ", "orb report " + file("r1b.txt"),
                              "orb press potential", "orb press potential",
@@ -659,7 +735,7 @@ TEST_F(Orbitals, PotentialRuns) {
   {
     SetEnv m("FAKE_XALPOINT_MODE", "short");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "orb row 1", "orb press potential",
+                            {"menu /Window/Orbitals", "orb row 1", "orb done", "orb press potential",
                              "orb until potential bar: Electrostatic Potential calculation failed.",
                              "orb report " + file("r3.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -671,7 +747,7 @@ TEST_F(Orbitals, PotentialRuns) {
   {
     SetEnv m("FAKE_XALPOINT_MODE", "cannot");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "orb row 1", "orb press potential", "respond -5", "orb report " + file("r4.txt"), "quit"});
+                            {"menu /Window/Orbitals", "orb row 1", "orb done", "orb press potential", "respond -5", "orb report " + file("r4.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string r4 = slurp(file("r4.txt"));
     EXPECT_NE(r4.find("potential: sensitive 1 active 0"), std::string::npos) << r4;
@@ -679,7 +755,7 @@ TEST_F(Orbitals, PotentialRuns) {
   {
     SetEnv m("FAKE_XALPOINT_MODE", "hang");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "orb row 1", "orb press potential", "cancel",
+                            {"menu /Window/Orbitals", "orb row 1", "orb done", "orb press potential", "cancel",
                              "orb until potential: sensitive 1 active 0",
                              "orb report " + file("r5.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -114,6 +114,27 @@ TEST(InfoPanel, StatusPrecedence) {
   }
 }
 
+// An energy the job did not end with as a result says so.
+TEST(InfoPanel, UnfinishedResults) {
+  const struct {
+    bool energy, unconverged, unfinished;
+    const char* status;
+  } cases[] = {
+      {true, false, false, "Final Energy=-76.000000 Eh\n"},
+      {true, true, false, "Final Energy=-76.000000 Eh (optimization not converged)\n"},
+      {true, false, true, "Final Energy=-76.000000 Eh (job not finished)\n"},
+      {true, true, true, "Final Energy=-76.000000 Eh (optimization not converged, job not finished)\n"},
+      {false, false, true, "Final Energy: none (job not finished)\n"},
+  };
+  for (const auto& c : cases) {
+    auto m = water();
+    m->props->has_final_energy = c.energy;
+    m->props->opt_unconverged = c.unconverged;
+    m->props->job_unfinished = c.unfinished;
+    EXPECT_EQ(info_text(*m), std::string(kAtomHeader) + c.status);
+  }
+}
+
 TEST(InfoPanel, BondTypeNames) {
   const char* const names[] = {"single",   "double", "triple",   "amide",
                                "aromatic", "2.5",    "hydrogen", "unknown"};

@@ -635,6 +635,8 @@ TEST(Histories, OptimisationCyclesOfTheLog) {
   const auto m = history_job("water_opt", 0, base);
   ASSERT_TRUE(m);
   const orvane::PropBlock& p = *m->props;
+  EXPECT_EQ(p.opt_unconverged, 0);
+  EXPECT_EQ(p.job_unfinished, 0);
   const auto cycles = log_lines(base + ".log", "** Cycle",
                                 "** Cycle %*d Energy %lf RMSG %lf RMSD %lf");
   ASSERT_GE(cycles.size(), 2u);
@@ -777,6 +779,80 @@ TEST(Histories, PartialAndDamagedOutputs) {
   EXPECT_EQ(h.scan_atoms[0], 1);
   EXPECT_EQ(h.scan_atoms[1], 2);
   EXPECT_EQ(h.scan_atoms[2], 0);
+}
+
+// Whether the last optimisation converged: the log's job summary after its
+// cycles, and the job's normal end in the output.
+TEST(Histories, ConvergenceOfTheLastOptimisation) {
+  const std::string cycles = CYCLE("1", "0.740000", "-1.1") CYCLE("2", "0.735000", "-1.2");
+  const std::string end = "Total master CPU time =      0.00 Elapsed =      0.00 min\n"
+                          "Termination on Fri Jan  1 20: 8:50 2027\n";
+  const std::string fatal = " ** Error no. 1 in OPTIMIZE **\nTermination on Fri Jan  1 20: 8:50 2027\n"
+                            "*** XAL Error Termination ***\n";
+  const std::string log_cycles = " ** Cycle    1  Energy    -1.1   RMSG  0.02161   RMSD  0.04475 **\n"
+                                 " ** Cycle    2  Energy    -1.2   RMSG  0.00001   RMSD  0.00001 **\n";
+  const std::string converged = "\n                          CONVERGED GEOMETRY\n";
+  const std::string limit = "\n                      GEOMETRY AT THE CYCLE LIMIT\n";
+  const struct {
+    const char* name;
+    std::string out, log;
+    int converged;
+    bool finished;
+  } cases[] = {
+      {"converged", cycles + end, log_cycles + converged, 1, true},
+      {"at the cycle limit", cycles + end, log_cycles + limit, 0, true},
+      {"stopped inside the loop", cycles, log_cycles, 0, false},
+      {"ended by an error", cycles + fatal, log_cycles, 0, false},
+      {"converged, then a second run to its limit", cycles + cycles + end,
+       log_cycles + converged + log_cycles + limit, 0, true},
+      {"converged, then a second run stopped", cycles + cycles, log_cycles + converged + log_cycles, 0,
+       false},
+      {"no log", cycles + end, "", -1, true},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream err;
+    const xalconv::Histories h = xalconv::read_histories(c.out, c.log, 2, "job.out", err);
+    EXPECT_EQ(h.opt_converged, c.converged) << c.name;
+    EXPECT_EQ(xalconv::job_finished(c.out), c.finished) << c.name;
+    std::ostringstream xlr;
+    xalconv::write_histories(xlr, h);
+    const char* mark = c.converged == 1 ? "$optimization converged= yes\n"
+                       : c.converged == 0 ? "$optimization converged= no\n" : "$optimization converged=";
+    EXPECT_EQ(xlr.str().find(mark) != std::string::npos, c.converged >= 0) << c.name;
+  }
+}
+
+// A job that stopped inside its optimisation (water_opt cut after its
+// second cycle, as a stop with status 9 leaves it: no end-of-job lines and
+// no summary): the energy is written, with both marks, and the viewer reads
+// them.
+TEST(Histories, StoppedOptimisationIsMarked) {
+  const std::string dir = job_dir("water_opt");
+  TempDir cut;
+  for (const auto& f : std::filesystem::directory_iterator(dir))
+    if (f.is_regular_file()) std::filesystem::copy_file(f.path(), cut / f.path().filename());
+  const auto cut_after = [&](const std::string& name, const std::string& from, const std::string& line) {
+    const std::string t = read_file(cut / name);
+    const auto at = t.find(line, t.find(from));
+    ASSERT_NE(at, std::string::npos) << name;
+    write_file(cut / name, t.substr(0, t.find('\n', at) + 1));
+  };
+  cut_after("water_opt.out", "   Optimization Cycle:   2", "   Energy is");
+  cut_after("water_opt.log", " ** Cycle    2", " ** Cycle    2");
+  const std::string base = cut.path() + "/water_opt";
+  const RunResult r = convert(cut.path(), base + ".out", "out");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("$final energy= "), std::string::npos);
+  EXPECT_NE(r.out.find("$optimization converged= no\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("$job finished= no\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("water_opt.out: the job did not finish"), std::string::npos) << r.err;
+  std::string msgs;
+  const auto m = read_back(r.out, base + ".out", msgs);
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(refused_lines(msgs)) << msgs;
+  EXPECT_EQ(m->props->opt_steps, 2);
+  EXPECT_EQ(m->props->opt_unconverged, 1);
+  EXPECT_EQ(m->props->job_unfinished, 1);
 }
 
 // ------------------------------------------------------------- NMR

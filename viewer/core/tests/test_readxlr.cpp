@@ -47,6 +47,9 @@ TEST(ReadXlr, Fixtures) {
          EXPECT_EQ(m.n_atoms, 1);
          EXPECT_EQ(m.atom_types[0], 0);
          EXPECT_EQ(m.props->has_final_energy, 0);
+         // no marks: a finished job
+         EXPECT_EQ(m.props->job_unfinished, 0);
+         EXPECT_EQ(m.props->opt_unconverged, 0);
          // Typed from the element and its (no) bonds: H, and H_b for a
          // hydrogen without exactly one bond.
          EXPECT_EQ(m.atom_sybyl_types[0], 13);
@@ -206,6 +209,18 @@ TEST(ReadXlr, Fixtures) {
          // The 31-primitive shell and the 50th shell of the group are dropped.
          EXPECT_EQ(r.m->props->n_shells, 49);
          EXPECT_FLOAT_EQ(r.m->props->shells[48].prims[0].exponent, 49.0f);
+       }},
+      // a job that stopped inside its optimisation, as the converter marks it
+      {"marks.xlr", auto_bonds,
+       [](const Read& r) {
+         EXPECT_EQ(r.m->props->job_unfinished, 1);
+         EXPECT_EQ(r.m->props->opt_unconverged, 1);
+         EXPECT_DOUBLE_EQ(r.m->props->final_energy, -0.5);
+       }},
+      {"marks_bad.xlr", "Input error on line:\n $optimization converged= maybe\n" + auto_bonds,
+       [](const Read& r) {
+         EXPECT_EQ(r.m->props->job_unfinished, 0);
+         EXPECT_EQ(r.m->props->opt_unconverged, 0);
        }},
       {"no_end.xlr", "orvane: Input error.\n" + auto_bonds,
        [](const Read& r) { EXPECT_EQ(r.m->n_atoms, 1); }},
