@@ -588,6 +588,7 @@ void end_of_job(DriverState& s) {
     drv::put(u, drv::rule(72));
     drv::put(u, "");
   }
+  drv::check_job_files();
 }
 
 }  // namespace
@@ -654,6 +655,7 @@ void DRIVER() {
       continue;
     }
     io::backspace(inp);
+    drv::check_job_files();
     // The pool is sized before the first card that does work: a title,
     // the FILE card and the memory cards do none.
     if (!s.sized && n != 1 && n != 2 && n != 26 && n != 27) {

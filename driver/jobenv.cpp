@@ -172,6 +172,24 @@ void open_job_file(int unit, const std::string& path, int errnum, std::string_vi
 
 namespace drv {
 
+void check_job_files() {
+  struct JobFile {
+    int unit;
+    const char* what;
+  };
+  for (const JobFile& f : {JobFile{6, "output file"}, JobFile{8, "log file"}, JobFile{0, "error file"},
+                           JobFile{91, "timing file"}}) {
+    if (!io::is_open(f.unit)) continue;
+    io::flush(f.unit);
+    if (const int why = io::write_failure(f.unit)) {
+      const std::string path = io::unit_path(f.unit);
+      fatalerr(1, "DRIVER",
+               "Unable to write the " + std::string(f.what) + " " + (path.empty() ? "on standard output" : path) +
+                   ": " + std::strerror(why));
+    }
+  }
+}
+
 bool probe(const std::string& path) {
   io::OpenSpec spec;
   spec.status = io::Status::Unknown;

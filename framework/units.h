@@ -121,6 +121,11 @@ int tell(int unit, std::int64_t& offset);
 // A serial number of the open that connected the unit (0 when not open):
 // it changes whenever the unit is closed and opened again.
 std::uint64_t open_id(int unit);
+// Why the first write of the unit that failed failed (an errno value: EFBIG
+// past the file-size limit, ENOSPC on a full disk), 0 when none failed since
+// the unit was opened; what the unit still holds in its buffer is not
+// written yet.
+int write_failure(int unit);
 
 // Folder for Status::Scratch files (empty: $TMPDIR, else /tmp).
 void set_scratch_folder(std::string_view dir);
