@@ -42,6 +42,7 @@ ModuleTable real_entries() {
   t.basmain = basrea;
   t.intecard = intecard;
   t.scfentry = scfentry;
+  t.scfcheck = scf_card_check;
   t.guessinp = guessinp;
   t.guessmain = guessmain;
   t.FrcDrive = FrcDrive;
@@ -283,7 +284,11 @@ bool card_gues(DriverState& s, int inp) {
 }
 
 bool card_scf(DriverState& s, int inp) {
-  if (!s.guess_done) guess_step(s, inp);
+  if (!s.guess_done) {
+    // A card the SCF refuses stops before the default guess writes orbitals.
+    g_modules.scfcheck(inp);
+    guess_step(s, inp);
+  }
   g_modules.scfentry(inp);
   s.lmp2_after_scf = false;
   s.guess_done = false;

@@ -84,6 +84,7 @@ struct ModuleTable {
   std::function<void(int, double*, int&, int&)> geomprep;
   std::function<void(int, int, double*, double*, double*)> symload;
   std::function<void(int)> basmain, intecard, scfentry;
+  std::function<void(int)> scfcheck;  // the "scf" card's options, read ahead
   std::function<void(int, bool)> guessinp;
   std::function<void(int, double*, int)> guessmain;
   std::function<void()> FrcDrive;

@@ -495,6 +495,7 @@ void jobstart(const std::string& inpname) {
   io::close(inp);
   io::open(inp, "", scratch);
   io::rewind(31);
+  set_deck_name(from == inp ? deck_name : std::string());
   deckcopy(31, inp);
   io::rewind(inp);
   // A deck without a single card asks for nothing: no job runs on it.

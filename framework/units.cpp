@@ -533,6 +533,11 @@ bool at_start(int unit) {
   return u && !u->stdstream && u->pos == 0 && !u->at_eof;
 }
 
+bool at_end(int unit) {
+  const Unit* u = find(unit);
+  return u && u->at_eof;
+}
+
 int rewind(int unit) {
   Unit* u = find(unit);
   if (!u) return kErrNotOpen;
@@ -695,6 +700,28 @@ int tell(int unit, std::int64_t& offset) {
   if (u->stdstream) return kErrWrongKind;
   offset = u->pos;
   return 0;
+}
+
+int line_number(int unit) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Formatted) || u->stdstream) return 0;
+  // Line ends as prev_line_start reads them: LF, CRLF, a lone CR.
+  int n = 0;
+  char prev = 0;
+  char buf[4096];
+  for (std::int64_t off = 0; off < u->pos;) {
+    const std::int64_t got = get(*u, off, buf, std::min<std::int64_t>(sizeof buf, u->pos - off));
+    if (got <= 0) break;
+    for (std::int64_t i = 0; i < got; ++i) {
+      const char c = buf[i];
+      if (c == '\n' ? prev != '\r' : c == '\r') ++n;
+      prev = c;
+    }
+    off += got;
+  }
+  // A last record without a line end (the unit at the end of the file).
+  if (u->pos > 0 && u->pos == u->size && prev != '\n' && prev != '\r') ++n;
+  return n;
 }
 
 int write_failure(int unit) {
