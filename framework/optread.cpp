@@ -42,6 +42,9 @@ struct LastCard {
 };
 LastCard g_last;
 
+// True while a card is read ahead: its warnings come when it is read.
+bool g_ahead = false;
+
 // Next record of `unit` as a kLineLen-character line; false at the end or
 // on a read error.
 bool read_deck_line(int unit, std::string& line) { return io::read_cols(unit, line, kLineLen) == 0; }
@@ -170,7 +173,7 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
   };
   auto wrong_keyword = [&]() {
     if (how.unknown_fatal) stop("wrong keyword= " + word);
-    warnmsg(routine, "wrong keyword= " + word);
+    if (!g_ahead) warnmsg(routine, "wrong keyword= " + word);
   };
   if (io::read_cols(unit, line, std::size_t(len)) != 0) {
     wrong_keyword();
@@ -238,7 +241,7 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
     if ((!eq || vn == 0) && type != 0 && how.values_required)
       stop("Card " + card + ", option " + rtrim(word) + ": no value given (" + rtrim(word) + "=value)");
     if ((!eq || vn == 0) && type > 1) {
-      if (how.warn_missing) warnmsg(routine, "option value is missing,zero assumed", m, 0);
+      if (how.warn_missing && !g_ahead) warnmsg(routine, "option value is missing,zero assumed", m, 0);
     } else if (type >= 1 && type <= 3) {
       got = read_numbers(value, type, ivals.data() + 3 * i);
     } else if (type >= 11 && type <= 13) {
@@ -305,6 +308,10 @@ std::string last_card_context(std::string_view card) {
 
 void check_card_ahead(int unit, const std::function<void()>& read) {
   const int before = io::line_number(unit);
+  struct Ahead {
+    Ahead() { g_ahead = true; }
+    ~Ahead() { g_ahead = false; }
+  } ahead;
   read();
   // Back over the lines read (a read at the end of the file first).
   while (io::line_number(unit) > before || io::at_end(unit))

@@ -35,7 +35,8 @@ std::string last_card_context(std::string_view card);
 
 // Runs `read`, which reads the card at the unit's position, and puts the
 // unit back where it was: the card's options are checked before a step that
-// comes before the card's own reader changes a file.
+// comes before the card's own reader changes a file. The readers' warnings
+// wait for the card's own reading.
 void check_card_ahead(int unit, const std::function<void()>& read);
 
 // What sets the option readers apart: readopt and readop1 on deck cards,

@@ -323,8 +323,9 @@ void freqinp(int N, int NT, FreqArrays& a, FreqModes* out) {
   int istat = -1;
   RdHESS(hess, int(hess.size()), n, s.iprint, a.H, istat);
   if (istat == -1) fatalerr(1, kModule, "No <hess> file found");
-  // A Hessian no step of this job wrote is an earlier run's: say so.
-  if (!chvalexf(key::hessjob) || getchtrim(key::hessjob) != hess) {
+  // The FREQ card (no mode record asked for) on a Hessian no step of this
+  // job wrote, an earlier run's: say so.
+  if (out == nullptr && (!chvalexf(key::hessjob) || getchtrim(key::hessjob) != hess)) {
     const std::string note = "WARNING: freq analyses the Hessian in " + hess +
                              ", which no step of this job wrote (an earlier run left it)";
     warnmsg("", note);

@@ -498,6 +498,15 @@ TEST_F(OptionCard, CardReadAheadPutsTheDeckBack) {
   }
 }
 
+// The card's warnings come once, when the card itself is read.
+TEST_F(OptionCard, CardReadAheadKeepsItsWarnings) {
+  open_deck({"scf thre"});
+  xal::check_card_ahead(30, [&] { read(false); });
+  EXPECT_EQ(output().find("option value is missing"), std::string::npos) << output();
+  read(false);
+  EXPECT_NE(output().find("option value is missing,zero assumed 1 0"), std::string::npos) << output();
+}
+
 // ------------------------------------------------------------ deck copy
 
 struct CopyCase {
