@@ -175,6 +175,7 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
     if (how.unknown_fatal) stop("wrong keyword= " + word);
     if (!g_ahead) warnmsg(routine, "wrong keyword= " + word);
   };
+  g_last = {};  // no card line: nothing to name
   if (io::read_cols(unit, line, std::size_t(len)) != 0) {
     wrong_keyword();
     return;
