@@ -12,6 +12,11 @@ inline std::string rule(int n, char c = '=') { return std::string(std::size_t(n)
 
 inline void put(int unit, std::string_view text) { io::write_lines(unit, text); }
 
+// Writes out the job's output, log, error and timing units and stops
+// (fatal 1, routine word "DRIVER") when a write of one of them failed (a
+// full disk, the file-size limit), naming the file and the reason: a job
+// whose output is cut short never ends as a normal one.
+void check_job_files();
 // Scratch probe: opens unit 93 on `path` and deletes it again; true when
 // the open worked.
 bool probe(const std::string& path);

@@ -42,6 +42,7 @@ ModuleTable real_entries() {
   t.basmain = basrea;
   t.intecard = intecard;
   t.scfentry = scfentry;
+  t.scfcheck = scf_card_check;
   t.guessinp = guessinp;
   t.guessmain = guessmain;
   t.FrcDrive = FrcDrive;
@@ -100,6 +101,7 @@ int real_atoms(const DriverState& s) { return s.natom - s.ndummy; }
 void size_pool(DriverState& s) {
   slvmem(s.memreq + s.incore, s.incore, s.indisk);
   allocmem(s.memreq, s.ioffset);
+  pool_sized_by_card(s.mem_card);
   s.lcore = int(s.memreq);  // allocmem checked the range
   setival(key::lcore, s.lcore);
   setival(key::incore, int(s.incore));
@@ -282,7 +284,11 @@ bool card_gues(DriverState& s, int inp) {
 }
 
 bool card_scf(DriverState& s, int inp) {
-  if (!s.guess_done) guess_step(s, inp);
+  if (!s.guess_done) {
+    // A card the SCF refuses stops before the default guess writes orbitals.
+    g_modules.scfcheck(inp);
+    guess_step(s, inp);
+  }
   g_modules.scfentry(inp);
   s.lmp2_after_scf = false;
   s.guess_done = false;
@@ -396,14 +402,18 @@ bool card_mp2(DriverState& s, int inp) {
 bool card_mem(DriverState& s, int inp) {
   if (!s.sized) {
     rdmemcard(inp, s.memreq, s.incore, s.indisk);
+    s.mem_card = true;
     return true;
   }
   // The pool is allocated once: a later memory card must not let
   // modules use more words than it holds.
   std::int64_t mem = s.memreq, core = s.incore, disk = s.indisk;
   rdmemcard(inp, mem, core, disk);
-  if (mem != s.memreq || core != s.incore || disk != s.indisk)
+  if (mem != s.memreq || core != s.incore || disk != s.indisk) {
     warnmsg("**WARNING** in DRIVER", "  memory card ignored: the work pool is already allocated");
+    job_notice("WARNING: memory card ignored: the work pool is already allocated (a memory card must come "
+               "before the first card that computes)");
+  }
   return true;
 }
 
@@ -583,6 +593,7 @@ void end_of_job(DriverState& s) {
     drv::put(u, drv::rule(72));
     drv::put(u, "");
   }
+  drv::check_job_files();
 }
 
 }  // namespace
@@ -649,7 +660,10 @@ void DRIVER() {
       continue;
     }
     io::backspace(inp);
-    if (!s.sized && n != 2 && n != 26 && n != 27) {
+    drv::check_job_files();
+    // The pool is sized before the first card that does work: a title,
+    // the FILE card and the memory cards do none.
+    if (!s.sized && n != 1 && n != 2 && n != 26 && n != 27) {
       size_pool(s);
       continue;  // the same card is read again
     }

@@ -59,6 +59,7 @@ struct DriverState {
   std::int64_t indisk = 0;        // disk integral words
   int ioffset = 0;
   bool sized = false;             // work pool allocated
+  bool mem_card = false;          // a memory card read before the pool was sized
   int lcore = 0;                  // words of the allocated pool
   double cpu_prev = 0, wall_prev = 0, wall_start = 0;
   std::string step = "INIT";      // step name (4 characters)
@@ -83,6 +84,7 @@ struct ModuleTable {
   std::function<void(int, double*, int&, int&)> geomprep;
   std::function<void(int, int, double*, double*, double*)> symload;
   std::function<void(int)> basmain, intecard, scfentry;
+  std::function<void(int)> scfcheck;  // the "scf" card's options, read ahead
   std::function<void(int, bool)> guessinp;
   std::function<void(int, double*, int)> guessmain;
   std::function<void()> FrcDrive;

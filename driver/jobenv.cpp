@@ -41,6 +41,14 @@ namespace {
 
 std::vector<std::string> g_args;
 
+// Where setscrdir took the scratch root from: the variable, and the folder
+// it names (TMPDIR names the folder the per-user scratch folder goes in).
+struct ScratchSource {
+  std::string variable;  // "XAL_SCRDIR", "TMPDIR" or empty for /tmp
+  std::string folder;
+};
+ScratchSource g_scr_source;
+
 namespace fs = std::filesystem;
 
 // Environment value, empty when unset or all blanks.
@@ -137,6 +145,15 @@ std::string hash_hex(std::string_view text) {
   return buf;
 }
 
+// True when a line of the deck on `unit` is not blank; the unit is rewound.
+bool holds_a_card(int unit) {
+  std::string line;
+  bool any = false;
+  while (!any && io::read_line(unit, line) == 0) any = !trim(line).empty();
+  io::rewind(unit);
+  return any;
+}
+
 // The first line of a text.
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
@@ -154,6 +171,24 @@ void open_job_file(int unit, const std::string& path, int errnum, std::string_vi
 }  // namespace
 
 namespace drv {
+
+void check_job_files() {
+  struct JobFile {
+    int unit;
+    const char* what;
+  };
+  for (const JobFile& f : {JobFile{6, "output file"}, JobFile{8, "log file"}, JobFile{0, "error file"},
+                           JobFile{91, "timing file"}}) {
+    if (!io::is_open(f.unit)) continue;
+    io::flush(f.unit);
+    if (const int why = io::write_failure(f.unit)) {
+      const std::string path = io::unit_path(f.unit);
+      fatalerr(1, "DRIVER",
+               "Unable to write the " + std::string(f.what) + " " + (path.empty() ? "on standard output" : path) +
+                   ": " + std::strerror(why));
+    }
+  }
+}
 
 bool probe(const std::string& path) {
   io::OpenSpec spec;
@@ -291,13 +326,32 @@ void setscrdir() {
   std::string dir = env_value("XAL_SCRDIR");
   if (dir.empty()) {
     std::string base = rtrim(env_value("TMPDIR"));
+    g_scr_source = {base.empty() ? "" : "TMPDIR", base};
     if (base.empty()) base = "/tmp";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     dir = base + "/xal-" + user_name();
     make_user_scratch(dir);
+  } else {
+    g_scr_source = {"XAL_SCRDIR", rtrim(dir)};
   }
   setchval(key::scrdir, with_slash(dir));
   io::set_scratch_folder(with_slash(dir));
+}
+
+void check_scratch_root() {
+  const std::string dir = getchtrim(key::scrdir);
+  const ScratchSource& src = g_scr_source;
+  std::string why;
+  // A TMPDIR that cannot hold the per-user folder is named itself.
+  if (src.variable == "TMPDIR" && !(why = io::scratch_root_fault(src.folder)).empty())
+    fatalerr(2, "setscrdir",
+             "TMPDIR names the folder " + src.folder + " for the scratch folder (XAL_SCRDIR is unset), which " +
+                 why);
+  why = io::scratch_root_fault(dir);
+  if (why.empty()) return;
+  if (src.variable == "XAL_SCRDIR")
+    fatalerr(2, "setscrdir", "XAL_SCRDIR names the scratch folder " + src.folder + ", which " + why);
+  fatalerr(2, "setscrdir", "The scratch folder " + dir + " " + why + "; set XAL_SCRDIR to a folder you can write");
 }
 
 void hostenv(std::string& host, int len) {
@@ -414,6 +468,7 @@ void jobstart(const std::string& inpname) {
   // The run lock comes before the job's first file: a second run of a
   // running job stops here.
   setscrdir();
+  check_scratch_root();
   const std::string job = getchtrim(key::jobname);
   drv::use_scratch_root(getchtrim(key::scrdir), job, "jobstart");
   const std::string scrf = getchtrim(key::scrf);
@@ -423,7 +478,13 @@ void jobstart(const std::string& inpname) {
   io::OpenSpec old;
   old.status = io::Status::Old;
   int from = inp;
-  if (io::open(inp, rtrim(inpname), old) != 0) {
+  const std::string deck_name = rtrim(inpname);
+  if (io::open(inp, deck_name, old) != 0) {
+    struct stat st {};
+    if (::stat(deck_name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      fatalerr(1, "jobstart", "The deck " + deck_name + " is a folder, not a file");
+    std::fprintf(stderr, "cannot open %s; reading the deck from standard input\n", deck_name.c_str());
+    std::fflush(stderr);
     from = 5;
     if (!io::is_open(5)) io::open_std(5, 0);
   }
@@ -434,8 +495,14 @@ void jobstart(const std::string& inpname) {
   io::close(inp);
   io::open(inp, "", scratch);
   io::rewind(31);
+  set_deck_name(from == inp ? deck_name : std::string());
   deckcopy(31, inp);
   io::rewind(inp);
+  // A deck without a single card asks for nothing: no job runs on it.
+  if (!holds_a_card(inp))
+    fatalerr(1, "jobstart",
+             (from == inp ? "The deck " + deck_name : std::string("The deck read from standard input")) +
+                 " holds no card");
 
   setival(key::icond, 8);
   setival(key::icon, 8);

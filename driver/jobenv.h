@@ -35,6 +35,10 @@ void versbanner(int unit);
 void jobstart(const std::string& inpname);
 void set_xal_root();
 void setscrdir();
+// Stops (fatal 2, routine word "setscrdir") when the scratch root setscrdir
+// recorded cannot hold files: missing, not a folder, or no file can be
+// created in it; the message names the variable it came from and the folder.
+void check_scratch_root();
 // Host name, blank-padded to len characters.
 void hostenv(std::string& host, int len);
 void set_xal_env();

@@ -1,4 +1,5 @@
 // The XALv33 program: runs one job and turns its end into an exit status.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,6 +12,10 @@
 #include "framework/units.h"
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit fails with EFBIG, as one on a full
+  // disk fails, instead of ending the program with no word: the job stops
+  // naming the file and its scratch folder goes.
+  std::signal(SIGXFSZ, SIG_IGN);
   xal::set_command_args(std::vector<std::string>(argv, argv + argc));
   xal::blas_one_thread();
   try {

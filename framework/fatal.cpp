@@ -23,6 +23,7 @@ constexpr std::size_t kErrLineLen = 256;
 
 int out_unit = 0;
 FatalReport own_report = nullptr;
+std::string detail;  // the line after the next report's message
 // The message buffer's content: its characters up to the last non-blank one
 // (the rest of the 10000 characters is blank).
 std::string msgbuf;
@@ -40,6 +41,7 @@ void emit(int unit, std::string_view line) {
 int err_output_unit() { return out_unit; }
 void set_err_output_unit(int unit) { out_unit = unit; }
 void set_fatal_report(FatalReport report) { own_report = report; }
+void fatal_detail(std::string_view line) { detail.assign(line); }
 
 void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::int64_t n1,
               std::int64_t n2) {
@@ -51,6 +53,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
     ~Rearm() { reporting = false; }
   } rearm;
   if (own_report) {
+    detail.clear();
     own_report(errnum, routine, msg, n1, n2);
     io::close_all();
     io::remove_job_scratch();
@@ -79,6 +82,12 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   emit(u, t1);
   msgadd(t2);
   emit(u, t2);
+  if (!detail.empty()) {
+    const std::string d = " " + rtrim(detail);
+    detail.clear();
+    msgadd(d);
+    emit(u, d);
+  }
   msgshow(0, "XAL Fatal Error:");
 
   const std::string rule(72, '=');

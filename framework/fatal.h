@@ -26,6 +26,10 @@ struct Termination {
 using FatalReport = void (*)(int errnum, std::string_view routine, std::string_view msg,
                              std::int64_t n1, std::int64_t n2);
 void set_fatal_report(FatalReport report);
+// A line the next fatalerr writes after its message (on the output and in
+// the message box text on standard error): what the message is about, as
+// the card, its deck line and the options it takes. Empty: none.
+void fatal_detail(std::string_view line);
 void warnmsg(std::string_view heading, std::string_view msg, int n1 = 0, int n2 = 0);
 [[noreturn]] void errstop(int code);
 // The allocation-failure line on unit 6 (and standard error), then the

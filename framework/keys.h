@@ -78,6 +78,10 @@ inline constexpr std::string_view titl = "titl";
 inline constexpr std::string_view version = "version";
 inline constexpr std::string_view xal_root = "xal_root";
 
+// Job files (jobfiles/): the Hessian file a step of this job wrote last
+// (WrHESS), so that a step reading one can tell an earlier run's.
+inline constexpr std::string_view hessjob = "hessjob";
+
 // Geometry and symmetry (molecule/).
 inline constexpr std::string_view Abelian = "Abelian";
 inline constexpr std::string_view charge = "charge";

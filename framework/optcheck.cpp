@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/fatal.h"
+#include "framework/optread.h"
 #include "framework/textutil.h"
 
 namespace xal {
@@ -25,6 +26,7 @@ std::string option_value_text(double v) {
 
 void option_refused(std::string_view routine, std::string_view card, std::string_view word,
                     std::string_view why) {
+  fatal_detail(last_card_context(card));
   fatalerr(1, routine, "Card " + std::string(card) + ", option " + rtrim(word) + ": " + std::string(why));
 }
 

@@ -25,7 +25,9 @@ struct OptionRange {
 // the same value.
 std::string option_value_text(double v);
 
-// Stops with "Card <card>, option <word>: <why>" (routine word `routine`).
+// Stops with "Card <card>, option <word>: <why>" (routine word `routine`),
+// followed by the card's line and the options it takes when an option
+// reader read that card last (last_card_context, optread.h).
 [[noreturn]] void option_refused(std::string_view routine, std::string_view card,
                                  std::string_view word, std::string_view why);
 

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <string>
 #include <type_traits>
+#include <vector>
 
+#include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -21,6 +24,26 @@ constexpr int kTextLen = 256;   // value and text width
 constexpr int kWordLen = 4;     // option word width
 
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
+
+// The working deck's origin: the deck's name (empty: standard input) and
+// the deck line of each working-deck line (empty: the same line).
+struct DeckOrigin {
+  std::string name;
+  std::vector<int> lines;
+};
+DeckOrigin g_deck;
+
+// The card an option reader began last: its word, the unit it reads and
+// the words of its table.
+struct LastCard {
+  std::string card;
+  int unit = -1;
+  std::string options;
+};
+LastCard g_last;
+
+// True while a card is read ahead: its warnings come when it is read.
+bool g_ahead = false;
 
 // Next record of `unit` as a kLineLen-character line; false at the end or
 // on a read error.
@@ -121,6 +144,16 @@ int find_option(std::string_view words, int nopt, const std::string& w) {
   return 0;
 }
 
+// The table's words, trimmed, one blank between them.
+std::string option_list(std::string_view words, int nopt) {
+  std::string s;
+  for (int m = 1; m <= nopt; ++m) {
+    const std::string w = rtrim(table_word(words, m));
+    if (!w.empty()) s += (s.empty() ? "" : " ") + w;
+  }
+  return s;
+}
+
 }  // namespace
 
 void read_options(int unit, int nopt, std::string_view words, std::span<const int> types,
@@ -132,22 +165,29 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
   std::string line;
   std::string word(kWordLen, ' ');
   // False: the card ends here (an unknown word that is only a warning).
-  auto wrong_keyword = [&]() {
-    if (how.unknown_fatal) fatalerr(1, routine, "wrong keyword= " + word, 0, 0);
-    warnmsg(routine, "wrong keyword= " + word);
+  std::string card(how.card);
+  // A stop about the card names it, its line and the options it takes.
+  auto stop = [&](std::string_view msg, int n1 = 0) {
+    if (!card.empty()) fatal_detail(last_card_context(card));
+    fatalerr(1, routine, msg, n1, 0);
   };
+  auto wrong_keyword = [&]() {
+    if (how.unknown_fatal) stop("wrong keyword= " + word);
+    if (!g_ahead) warnmsg(routine, "wrong keyword= " + word);
+  };
+  g_last = {};  // no card line: nothing to name
   if (io::read_cols(unit, line, std::size_t(len)) != 0) {
     wrong_keyword();
     return;
   }
 
   int pos = 1, nc = 0, eq = 0;
-  std::string card(how.card);
   if (card.empty()) {
     int p = 1;
     Rdword(line, p, len, card, kTextLen, nc, eq);
     card = lower(rtrim(card));
   }
+  g_last = {card, unit, option_list(words, nopt)};
   if (how.skip_keyword) {
     std::string keyword;
     Rdword(line, pos, len, keyword, kTextLen, nc, eq);
@@ -200,11 +240,9 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
     }
     NumbersRead got = NumbersRead::All;
     if ((!eq || vn == 0) && type != 0 && how.values_required)
-      fatalerr(1, routine,
-               "Card " + card + ", option " + rtrim(word) + ": no value given (" + rtrim(word) +
-                   "=value)");
+      stop("Card " + card + ", option " + rtrim(word) + ": no value given (" + rtrim(word) + "=value)");
     if ((!eq || vn == 0) && type > 1) {
-      if (how.warn_missing) warnmsg(routine, "option value is missing,zero assumed", m, 0);
+      if (how.warn_missing && !g_ahead) warnmsg(routine, "option value is missing,zero assumed", m, 0);
     } else if (type >= 1 && type <= 3) {
       got = read_numbers(value, type, ivals.data() + 3 * i);
     } else if (type >= 11 && type <= 13) {
@@ -212,21 +250,24 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
     } else if (type == 21) {
       cvals[i] = value;
     } else if (type != 0) {
-      fatalerr(1, routine, "Wrong ioptyp", type, 0);
+      stop("Wrong ioptyp", type);
     }
     // A number not given stays 0; a word that is no number is refused.
     if (got == NumbersRead::NotANumber)
-      fatalerr(1, routine,
-               "Card " + card + ", option " + rtrim(word) + ": \"" + rtrim(value) + "\" is not " +
-                   (type < 10 ? "an integer" : "a finite number"));
+      stop("Card " + card + ", option " + rtrim(word) + ": \"" + rtrim(value) + "\" is not " +
+           (type < 10 ? "an integer" : "a finite number"));
     if (got == NumbersRead::All || !how.short_keeps_cont) cont = false;
   }
 }
 
 void deckcopy(int in_unit, int out_unit) {
   std::string line;
+  g_deck.lines.clear();
+  int from = 0;  // the line of in_unit just read
   while (read_deck_line(in_unit, line)) {
+    ++from;
     if (line[0] == '!' || line[0] == '?') continue;
+    g_deck.lines.push_back(from);
     const int last = lastnb(line, kLineLen);
     std::string out;
     char q = 0;
@@ -241,6 +282,41 @@ void deckcopy(int in_unit, int out_unit) {
     }
     io::write_line(out_unit, rtrim(out));
   }
+}
+
+void set_deck_name(std::string_view name) { g_deck.name.assign(name); }
+
+void deck_rewritten(std::string_view name) {
+  g_deck.name.assign(name);
+  g_deck.lines.clear();
+}
+
+std::string deck_line_text(int unit) {
+  const int k = io::line_number(unit);
+  if (!(ivalexf(key::inp) && getivalf(key::inp) == unit)) {
+    const std::string path = io::unit_path(unit);
+    return "line " + std::to_string(k) + (path.empty() ? std::string() : " of " + path);
+  }
+  const int line = k >= 1 && std::size_t(k) <= g_deck.lines.size() ? g_deck.lines[std::size_t(k - 1)] : k;
+  return "line " + std::to_string(line) + " of " +
+         (g_deck.name.empty() ? std::string("the deck read from standard input") : g_deck.name);
+}
+
+std::string last_card_context(std::string_view card) {
+  if (g_last.card.empty() || g_last.card != card) return {};
+  return "Card " + g_last.card + ", " + deck_line_text(g_last.unit) + ", takes the options: " + g_last.options;
+}
+
+void check_card_ahead(int unit, const std::function<void()>& read) {
+  const int before = io::line_number(unit);
+  struct Ahead {
+    Ahead() { g_ahead = true; }
+    ~Ahead() { g_ahead = false; }
+  } ahead;
+  read();
+  // Back over the lines read (a read at the end of the file first).
+  while (io::line_number(unit) > before || io::at_end(unit))
+    if (io::backspace(unit) != 0 || io::at_start(unit)) break;
 }
 
 void readopt(int unit, int nopt, std::string_view words, std::span<const int> types,

@@ -5,13 +5,39 @@
 // words; ivals holds 3 integers per option (ivals[3*(m-1)+k]), rvals 3 reals
 // per option, cvals one 256-character text per option.
 #pragma once
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace xal {
 
+// Copies the deck without its comments; records, for each line written,
+// the line of `in_unit` it came from (deck_line_text).
 void deckcopy(int in_unit, int out_unit);
+
+// Where the working deck (the named value 'inp') comes from, for messages
+// that name a card's line: the deck's name (empty: standard input), set by
+// the job start-up. deck_rewritten: the working deck was written anew (a
+// converted route-line deck) and its lines are those of the file `name`.
+void set_deck_name(std::string_view name);
+void deck_rewritten(std::string_view name);
+// "line N of <deck>" for the record of `unit` the last read returned: on the
+// working deck the deck's own line (comment lines counted), on another unit
+// the line of its file.
+std::string deck_line_text(int unit);
+
+// The last card an option reader began: "Card <card>, line N of <deck>,
+// takes the options: <words>" (the words of its table); empty before any.
+// A stop about an option of that card (`card`) names it after its message
+// (fatal_detail, framework/fatal.h).
+std::string last_card_context(std::string_view card);
+
+// Runs `read`, which reads the card at the unit's position, and puts the
+// unit back where it was: the card's options are checked before a step that
+// comes before the card's own reader changes a file. The readers' warnings
+// wait for the card's own reading.
+void check_card_ahead(int unit, const std::function<void()>& read);
 
 // What sets the option readers apart: readopt and readop1 on deck cards,
 // readop2 on route lines (framework/rteconv.h).

@@ -50,6 +50,7 @@ void set_work(double* p) {
 constexpr PoolWord kWordsPerLine = kPoolAlign / sizeof(double);
 
 std::string step_name;       // the job step the pool serves ("" outside steps)
+bool sized_by_card = true;   // a memory card gave the pool's size (else the default)
 PoolWord step_need = 0;      // the pool size the step declared it needs
 
 // Starts the lifetime of doubles over words first..last (no code runs:
@@ -95,15 +96,26 @@ bool pool_in_step() { return !step_name.empty(); }
 
 PoolWord pool_last_word() { return ends[nreq + 1]; }
 
+void pool_sized_by_card(bool by_card) { sized_by_card = by_card; }
+
+// What gave the pool its size, for the memory stop.
+std::string pool_source() {
+  if (sized_by_card) return "the memory card gave " + std::to_string(avail);
+  std::string n = std::to_string(avail);
+  for (std::size_t k = n.size(); k > 3; k -= 3) n.insert(k - 3, ",");
+  return "the default pool of " + n + " words";
+}
+
 void pool_memory_stop(PoolWord need) {
   const std::string step = step_name.empty() ? std::string("of the job") : step_name;
   errstop_text(6, "\n  ***ERROR*** Step " + step + " needs a work pool of at least " + std::to_string(need) +
-                      " words; the memory card gave " + std::to_string(avail) + "\n" +
+                      " words; " + pool_source() + "\n" +
                       memory_card_hint(std::max(need, step_need)));
   errstop(9);
 }
 
 void allocwork(PoolWord nwords, int& status) {
+  sized_by_card = true;
   set_work(nullptr);
   work_len = 0;
   avail = 0;

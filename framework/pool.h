@@ -83,6 +83,12 @@ PoolWord pool_last_word();
 // memory card that is enough for the step (for the larger of `need`, the
 // pool size the request in hand needs, and the declared need); status 9.
 [[noreturn]] void pool_memory_stop(PoolWord need);
+// Whether a memory card gave the pool its size (the driver says so when it
+// sizes the pool; allocwork sets it true). The memory stop names the card's words
+// ("the memory card gave 3000000") or the default ("the default pool of
+// 2,000,000 words").
+void pool_sized_by_card(bool by_card);
+std::string pool_source();
 
 // The pool's state, read and written by the inline requests and views
 // below (their stops out of line in pool.cpp).

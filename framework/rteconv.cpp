@@ -360,6 +360,7 @@ void rteconv(int inp, const std::string& input_path) {
   io::endfile(inp);
   if (!xal_is_input) io::close(kScratch);
   io::rewind(inp);
+  deck_rewritten(xal_is_input ? input_path : xalname);
   if (!stop) return;
   const int iout = getivalf(key::iout);
   io::write_line(iout, "Tamsel style input converter found CONV keyword");

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -140,6 +142,24 @@ std::string read_all(int fd) {
 }
 
 }  // namespace
+
+std::string scratch_root_fault(const std::string& dir) {
+  std::string path = dir;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? "does not exist"
+                                               : std::string("cannot be used (") + std::strerror(errno) + ")";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  std::string name = path + (path == "/" ? "" : "/") + ".xal_probe_XXXXXX";
+  std::vector<char> buf(name.begin(), name.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemp(buf.data());
+  if (fd < 0) return std::string("cannot be written (") + std::strerror(errno) + ")";
+  ::close(fd);
+  ::unlink(buf.data());
+  return {};
+}
 
 std::string make_run_folder(const std::string& root, std::string_view stem) {
   for (std::size_t i = 0; i < g_roots.size(); ++i)

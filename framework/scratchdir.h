@@ -50,6 +50,12 @@ enum class LockResult { Taken, Busy, Foreign, Failed };
 // what the file held before (empty for a new file).
 LockResult take_run_lock(const std::string& path, std::string_view job, std::string& found);
 
+// Why `dir` cannot hold scratch files: "does not exist", "is not a
+// folder" or "cannot be written (<reason>)", found by creating a file in
+// it and removing it again (so it holds for root, whom permissions do not
+// stop, as well); empty when it can.
+std::string scratch_root_fault(const std::string& dir);
+
 // Prefix of the files a later job reads (empty: none set).
 void set_keep_prefix(std::string_view prefix);
 const std::string& keep_prefix();

@@ -54,6 +54,7 @@ struct Unit {
   std::int64_t roff = 0;
   // Pending writes: bytes [size - wbuf.size(), size).
   std::string wbuf;
+  int write_errno = 0;  // why the first write that failed failed (0: none failed)
 };
 
 std::map<int, std::unique_ptr<Unit>>& table() {
@@ -65,6 +66,13 @@ Unit* find(int unit) {
   auto& t = table();
   auto it = t.find(unit);
   return it == t.end() ? nullptr : it->second.get();
+}
+
+// Records why a write of the unit failed (the first failure counts) and
+// passes `ok` on.
+bool noted(Unit& u, bool ok) {
+  if (!ok && u.write_errno == 0) u.write_errno = errno != 0 ? errno : EIO;
+  return ok;
 }
 
 bool write_all(int fd, const char* p, std::size_t n) {
@@ -119,14 +127,14 @@ int flush_unit(Unit& u) {
     ok = pwrite_all(u.fd, u.wbuf.data(), u.wbuf.size(), u.size - std::int64_t(u.wbuf.size()));
   }
   u.wbuf.clear();
-  return ok ? 0 : 1;
+  return noted(u, ok) ? 0 : 1;
 }
 
 // Drops the file beyond `at` (a sequential write makes its record the last).
 int truncate_at(Unit& u, std::int64_t at) {
   if (at >= u.size) return 0;
   if (int rc = flush_unit(u)) return rc;
-  if (::ftruncate(u.fd, at) != 0) return 1;
+  if (!noted(u, ::ftruncate(u.fd, at) == 0)) return 1;
   u.size = at;
   u.tail_open = false;  // cut at a record start
   if (u.roff + std::int64_t(u.rbuf.size()) > at) {
@@ -153,7 +161,7 @@ int put(Unit& u, const char* p, std::size_t n) {
   }
   if (n >= kBlock) {
     if (int rc = flush_unit(u)) return rc;
-    if (!pwrite_all(u.fd, p, n, u.size)) return 1;
+    if (!noted(u, pwrite_all(u.fd, p, n, u.size))) return 1;
   } else {
     u.wbuf.append(p, n);
   }
@@ -525,6 +533,11 @@ bool at_start(int unit) {
   return u && !u->stdstream && u->pos == 0 && !u->at_eof;
 }
 
+bool at_end(int unit) {
+  const Unit* u = find(unit);
+  return u && u->at_eof;
+}
+
 int rewind(int unit) {
   Unit* u = find(unit);
   if (!u) return kErrNotOpen;
@@ -641,15 +654,15 @@ int write_direct(int unit, std::int64_t rec, std::span<const std::byte> data) {
     do {
       k = ::pwritev(u->fd, iov, 2, off);
     } while (k < 0 && errno == EINTR);
-    if (k < 0) return kErrSystem;
+    if (!noted(*u, k >= 0)) return kErrSystem;
     done = std::size_t(k);
   }
   // What one call did not write (a long pad, or a partial write).
-  if (done < n && !pwrite_all(u->fd, p + done, n - done, off + std::int64_t(done)))
+  if (done < n && !noted(*u, pwrite_all(u->fd, p + done, n - done, off + std::int64_t(done))))
     return kErrSystem;
   for (std::size_t at = std::max(done, n); at < n + pad;) {
     const std::size_t k = std::min(kBlock, n + pad - at);
-    if (!pwrite_all(u->fd, kZeros, k, off + std::int64_t(at))) return kErrSystem;
+    if (!noted(*u, pwrite_all(u->fd, kZeros, k, off + std::int64_t(at)))) return kErrSystem;
     at += k;
   }
   u->size = std::max(u->size, off + u->reclen);
@@ -687,6 +700,33 @@ int tell(int unit, std::int64_t& offset) {
   if (u->stdstream) return kErrWrongKind;
   offset = u->pos;
   return 0;
+}
+
+int line_number(int unit) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Formatted) || u->stdstream) return 0;
+  // Line ends as prev_line_start reads them: LF, CRLF, a lone CR.
+  int n = 0;
+  char prev = 0;
+  char buf[4096];
+  for (std::int64_t off = 0; off < u->pos;) {
+    const std::int64_t got = get(*u, off, buf, std::min<std::int64_t>(sizeof buf, u->pos - off));
+    if (got <= 0) break;
+    for (std::int64_t i = 0; i < got; ++i) {
+      const char c = buf[i];
+      if (c == '\n' ? prev != '\r' : c == '\r') ++n;
+      prev = c;
+    }
+    off += got;
+  }
+  // A last record without a line end (the unit at the end of the file).
+  if (u->pos > 0 && u->pos == u->size && prev != '\n' && prev != '\r') ++n;
+  return n;
+}
+
+int write_failure(int unit) {
+  const Unit* u = find(unit);
+  return u ? u->write_errno : 0;
 }
 
 std::uint64_t open_id(int unit) {

@@ -100,6 +100,9 @@ int backspace(int unit);
 // True when the unit stands before its first record (BACKSPACE would do
 // nothing); backward card searches stop there.
 bool at_start(int unit);
+// True when the last read of the unit met the end of the file (one
+// BACKSPACE undoes that read).
+bool at_end(int unit);
 int rewind(int unit);
 int endfile(int unit);  // truncate at the current position
 int flush(int unit);
@@ -121,6 +124,15 @@ int tell(int unit, std::int64_t& offset);
 // A serial number of the open that connected the unit (0 when not open):
 // it changes whenever the unit is closed and opened again.
 std::uint64_t open_id(int unit);
+// Why the first write of the unit that failed failed (an errno value: EFBIG
+// past the file-size limit, ENOSPC on a full disk), 0 when none failed since
+// the unit was opened; what the unit still holds in its buffer is not
+// written yet.
+int write_failure(int unit);
+// Formatted sequential: the number of records before the unit's position,
+// i.e. the number (from 1) of the record the last read returned; 0 for a
+// unit that is not open, of another kind or a standard stream.
+int line_number(int unit);
 
 // Folder for Status::Scratch files (empty: $TMPDIR, else /tmp).
 void set_scratch_folder(std::string_view dir);

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -118,6 +120,7 @@ void WrHESS(std::string_view filename, int namelen, int kind, int n, const doubl
   // one. The scratch copy is named after the file (no job name needed).
   const std::string path(filename);
   jfio::replace_file(path, lines, kWr, path + ".tempppxx");
+  setchval(key::hessjob, path);
 }
 
 void WrDERIV(int n, const double* d, const double* p, bool havedip, bool havepol) {

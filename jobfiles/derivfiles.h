@@ -31,7 +31,8 @@ void need_loop_grad(std::string_view module, int errnum, std::string_view what);
 // "$frame", one (10X,3F20.14) line per atom and "$end", so that a later
 // geometry set-up knows which axes the Hessian is in. namelen is not used.
 // Another kind: fatal 42 "OPTIMIZE module". The file is written beside and
-// renamed over the old one, so a failed write leaves that one whole.
+// renamed over the old one, so a failed write leaves that one whole. The
+// file's name is recorded as 'hessjob' (a Hessian of this job).
 void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H,
             std::span<const double> frame = {});
 // Reads the first "$hess..." section of the Hessian file fname (unit 40)

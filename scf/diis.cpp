@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "framework/depot.h"
@@ -40,7 +41,11 @@ double& B(int i, int j) { return st.B[std::size_t(i) + std::size_t(kDim) * j]; }
 int next_slot(int s) { return s == kDiisSlots ? 1 : s + 1; }
 
 void io_stop(int unit, int rc) {
-  fatalerr(2, "diis", "I/O error on the DIIS scratch file, unit and iostat", unit, rc);
+  const int why = io::write_failure(unit);
+  fatalerr(2, "diis",
+           "I/O error on the DIIS scratch file " + io::unit_path(unit) +
+               (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()) + ", unit and iostat",
+           unit, rc);
 }
 
 void open_file(int unit, const std::string& path, int ntri) {

@@ -74,13 +74,21 @@ void take_shared(const OptCard<E, N>& c, ScfSettings& s) {
   if (c.given(E(kOptAufb))) s.aufb = std::max(1, c.i(E(kOptAufb)));
 }
 
+// The functional's name the card gives ("dft" wins over "dftp"); empty
+// for none.
+template <class E, int N>
+std::string functional_name(const OptCard<E, N>& c) {
+  std::string name;
+  if (c.given(E(kOptDftp))) name = c.text(E(kOptDftp)).substr(0, 6);
+  if (c.given(E(kOptDft))) name = c.text(E(kOptDft)).substr(0, 6);
+  return name;
+}
+
 // The functional of the card; the method word becomes <prefix>DFT.
 template <class E, int N>
 void take_functional(const OptCard<E, N>& c, int inp, int iout, std::string_view prefix,
                      ScfSettings& s) {
-  std::string name;
-  if (c.given(E(kOptDftp))) name = c.text(E(kOptDftp)).substr(0, 6);
-  if (c.given(E(kOptDft))) name = c.text(E(kOptDft)).substr(0, 6);
+  const std::string name = functional_name(c);
   if (name.empty()) return;
   s.method = std::string(prefix) + "DFT";
   s.nfun = dft_number_of_card(name);
@@ -110,6 +118,13 @@ void take_plane_wave(const ScfCard& c, ScfPwavCard& p) {
 }  // namespace
 
 ScfModuleState& scf_module_state() { return g_state; }
+
+void check_scf_functional(const ScfCard& c) {
+  if (const std::string name = functional_name(c); !name.empty()) dft_number_of_card(name);
+}
+void check_scf_functional(const UhfCard& c) {
+  if (const std::string name = functional_name(c); !name.empty()) dft_number_of_card(name);
+}
 void scf_module_reset() { g_state = ScfModuleState{}; }
 
 void read_scf_card(int inp, ScfCard& c) {

@@ -86,6 +86,9 @@ int dft_number(std::string_view name);
 // The number of a name given on the card; a name no entry equals stops the
 // job (fatal 9, "scfmain"), naming the word and listing the known names.
 int dft_number_of_card(std::string_view name);
+// Stops as dft_number_of_card does when the card names an unknown functional.
+void check_scf_functional(const ScfCard& c);
+void check_scf_functional(const UhfCard& c);
 // The blank-padded 6-character entry of functional n (1..27).
 std::string_view dft_name(int n);
 

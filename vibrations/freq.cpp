@@ -12,6 +12,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
+#include "framework/jobstat.h"
 #include "framework/getmass.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
@@ -322,6 +323,14 @@ void freqinp(int N, int NT, FreqArrays& a, FreqModes* out) {
   int istat = -1;
   RdHESS(hess, int(hess.size()), n, s.iprint, a.H, istat);
   if (istat == -1) fatalerr(1, kModule, "No <hess> file found");
+  // The FREQ card (no mode record asked for) on a Hessian no step of this
+  // job wrote, an earlier run's: say so.
+  if (out == nullptr && (!chvalexf(key::hessjob) || getchtrim(key::hessjob) != hess)) {
+    const std::string note = "WARNING: freq analyses the Hessian in " + hess +
+                             ", which no step of this job wrote (an earlier run left it)";
+    warnmsg("", note);
+    job_notice(note);
+  }
   bool gotdip = false, gotpol = false, gotaat = false;
   RdDERIV(n, a.D, a.P, gotdip, gotpol);
   RdAAT(n, a.A, gotaat);

@@ -583,6 +583,7 @@ void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 const MemoryCase kMemory[] = {
     {"DefaultPool", "prop a\n", 2000000, 0, 1, false},
     {"FileAndMemoryCardsComeFirst", "file\nmem=5\nprop a\n", 5000000, 0, 1, false},
+    {"TitleDoesNoWork", "titl water\nmem=5\nprop a\n", 5000000, 0, 1, false},
     {"InCoreWordsReservedAtTheBottom", "mem=5 core=1\nprop a\n", 6000000, 1000000, 1000001, false},
     {"LaterMemoryCardIsIgnored", "prop a\nmem=900\nprop b\n", 2000000, 0, 1, true},
 };

@@ -390,6 +390,8 @@ struct CardError {
   const char* routine;
   std::string message;  // the second report line
   std::string warning;  // a warning expected before the stop, or empty
+  // The line after the message ($DECK: the deck's path), or empty for none.
+  std::string detail = {};
 };
 
 void PrintTo(const CardError& c, std::ostream* os) { *os << c.why; }
@@ -399,12 +401,20 @@ class OptionCardError : public OptionCard, public ::testing::WithParamInterface<
 TEST_P(OptionCardError, StopsTheJob) {
   const CardError& c = GetParam();
   open_deck(c.deck);
+  ::testing::internal::CaptureStderr();
   auto t = xaltest::expect_termination([&] { read(c.one); });
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(t.status, 1) << c.why;
   const std::string out = output();
   EXPECT_TRUE(has_line(out, std::string("** Error no. 1 in ") + c.routine + " **"))
       << c.why << "\n" << out;
   EXPECT_TRUE(has_line(out, c.message)) << c.why << "\n" << out;
+  if (!c.detail.empty()) {
+    std::string d = c.detail;
+    d.replace(d.find("$DECK"), 5, (dir / "deck.inp").string());
+    EXPECT_TRUE(has_line(out, d)) << c.why << "\n" << out;
+    EXPECT_NE(err.find(d + "\n"), std::string::npos) << c.why << "\n" << err;
+  }
   if (!c.warning.empty()) {
     const auto w = out.find(c.warning);
     EXPECT_NE(w, std::string::npos) << c.why << "\n" << out;
@@ -419,9 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"scf thre =8"}, false, "readopt", " wrong keyword= 8",
                   "option value is missing,zero assumed 1 0"},
         CardError{"unknown word on the card line", {"scf bogus=1"}, false, "readopt",
-                  " wrong keyword= bogu", ""},
+                  " wrong keyword= bogu", "",
+                  " Card scf, line 1 of $DECK, takes the options: thre iter dft conv prin mult rthr odd"},
         CardError{"unknown word later on a line shown to continue the card",
-                  {"scf iter=1", "  prin bogus"}, false, "readopt", " wrong keyword= bogu", ""},
+                  {"scf iter=1", "  prin bogus"}, false, "readopt", " wrong keyword= bogu", "",
+                  " Card scf, line 2 of $DECK, takes the options: thre iter dft conv prin mult rthr odd"},
         CardError{"a value for an option of unknown type", {"scf odd=1"}, false, "readopt",
                   " Wrong ioptyp parameters:5 0", ""},
         CardError{"no line left to read", {}, false, "readopt", " wrong keyword=", ""},
@@ -433,7 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
         CardError{"a word for an integer option", {"scf thre=ab"}, false, "readopt",
                   " Card scf, option thre: \"ab\" is not an integer", ""},
         CardError{"digits followed by a letter", {"mem=2x"}, true, "readop1",
-                  " Card mem, option mem: \"2x\" is not an integer", ""},
+                  " Card mem, option mem: \"2x\" is not an integer", "",
+                  " Card mem, line 1 of $DECK, takes the options: mem %mem core disk"},
         CardError{"NaN for a real option", {"scf rthr=NaN"}, false, "readopt",
                   " Card scf, option rthr: \"NaN\" is not a finite number", ""},
         CardError{"a second number beyond a double", {"scf conv=1,1e309"}, false, "readopt",
@@ -441,6 +454,58 @@ INSTANTIATE_TEST_SUITE_P(
         CardError{"an integer beyond 32 bits", {"scf iter=3000000000"}, false, "readopt",
                   " Card scf, option iter: \"3000000000\" is not an integer", ""}),
     case_name<CardError>);
+
+// ------------------------------------------------------------ deck lines
+
+// A message about a card of the working deck names the deck's own line:
+// the comment lines the deck copy dropped are counted.
+TEST_F(OptionCard, WorkingDeckLinesNameTheDecksLines) {
+  open_deck({"titl", "! comment", "? query", "scf bogus", "! last"});
+  xal::io::OpenSpec scratch;
+  scratch.status = xal::io::Status::Scratch;
+  ASSERT_EQ(xal::io::open(31, "", scratch), 0);
+  xal::deckcopy(30, 31);
+  xal::io::rewind(31);
+  xal::setival("inp", 31);
+  std::string l;
+  ASSERT_EQ(xal::io::read_line(31, l), 0);
+  ASSERT_EQ(xal::io::read_line(31, l), 0);
+  EXPECT_EQ(l, "scf bogus");
+  xal::set_deck_name("job.inp");
+  EXPECT_EQ(xal::deck_line_text(31), "line 4 of job.inp");
+  xal::set_deck_name("");
+  EXPECT_EQ(xal::deck_line_text(31), "line 4 of the deck read from standard input");
+  xal::deck_rewritten("job.xal");
+  EXPECT_EQ(xal::deck_line_text(31), "line 2 of job.xal") << "a converted deck is its own file";
+  EXPECT_EQ(xal::deck_line_text(30), "line 5 of " + (dir / "deck.inp").string()) << "another unit: its file";
+}
+
+// Reading a card ahead leaves the deck where it was, whether the reader
+// stepped back over the next card or met the end of the deck.
+TEST_F(OptionCard, CardReadAheadPutsTheDeckBack) {
+  const Lines decks[] = {{"titl", "scf iter=1", "  prin=2", "forc"}, {"titl", "scf iter=1"}, {"scf iter=1"}};
+  for (const Lines& deck : decks) {
+    xal::io::close_all();
+    open_deck(deck);
+    std::string l;
+    if (deck.size() > 1) ASSERT_EQ(xal::io::read_line(30, l), 0);
+    xal::check_card_ahead(30, [&] {
+      read(false);
+      EXPECT_EQ(found[1], 1) << "iter";
+    });
+    ASSERT_EQ(xal::io::read_line(30, l), 0);
+    EXPECT_EQ(l, "scf iter=1") << deck.size();
+  }
+}
+
+// The card's warnings come once, when the card itself is read.
+TEST_F(OptionCard, CardReadAheadKeepsItsWarnings) {
+  open_deck({"scf thre"});
+  xal::check_card_ahead(30, [&] { read(false); });
+  EXPECT_EQ(output().find("option value is missing"), std::string::npos) << output();
+  read(false);
+  EXPECT_NE(output().find("option value is missing,zero assumed 1 0"), std::string::npos) << output();
+}
 
 // ------------------------------------------------------------ deck copy
 

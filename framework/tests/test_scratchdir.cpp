@@ -15,6 +15,9 @@
 //                          holds it (the holder's content returned), free
 //                          after the job's end; a file naming another job
 //                          is left alone; a symbolic link is refused
+//  ScratchRoot             a folder that cannot hold scratch files (missing,
+//                          a plain file, no write permission) is named
+//                          with the reason; a usable one is left empty
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -241,6 +244,33 @@ TEST_F(RunLock, RefusesASymbolicLinkAndAMissingFolder) {
   EXPECT_EQ(io::take_run_lock(root_ + "job.lock", "/a/job", found), io::LockResult::Failed);
   EXPECT_EQ(slurp(dir_ / "victim"), "v");
   EXPECT_EQ(io::take_run_lock(root_ + "missing/job.lock", "/a/job", found), io::LockResult::Failed);
+}
+
+using ScratchRoot = ScratchDir;
+
+TEST_F(ScratchRoot, FaultNamesWhyAFolderCannotHoldFiles) {
+  std::ofstream(dir_ / "plain") << "p";
+  fs::create_directory(dir_ / "ok");
+  struct Case {
+    std::string dir, fault;
+  };
+  const Case cases[] = {
+      {root_ + "ok", ""},
+      {root_ + "ok/", ""},
+      {root_ + "missing/", "does not exist"},
+      {root_ + "plain", "is not a folder"},
+      {root_ + "plain/", "is not a folder"},
+      {root_ + "plain/below/", "does not exist"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(io::scratch_root_fault(c.dir), c.fault) << c.dir;
+  EXPECT_TRUE(fs::is_empty(dir_ / "ok")) << "the probe file is removed";
+  // Without write permission (root writes anyway: the create attempt decides).
+  fs::create_directory(dir_ / "ro");
+  fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string ro = io::scratch_root_fault(root_ + "ro");
+  if (::geteuid() != 0) EXPECT_EQ(ro, "cannot be written (Permission denied)");
+  else EXPECT_EQ(ro, "");
+  fs::permissions(dir_ / "ro", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 //  JobScratch         the job's scratch files removed at its end, the rest kept.
 //  StdStreams         units on a pipe: buffered writes reach it on flush /
 //                     close_all; reading lines from it.
+//  WriteFailure       a write to a full device is remembered with its reason
+//                     for each kind of unit; a good unit has none.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -595,6 +597,34 @@ TEST_F(Units, JobScratchFilesGoAtTheJobsEnd) {
   io::close(60);
   io::remove_job_scratch();
   EXPECT_TRUE(fs::exists(dir_ / "xal_scr_job.12"));
+}
+
+// /dev/full takes no byte (ENOSPC): the unit remembers the first write
+// that failed, however the unit writes.
+TEST_F(Units, WriteFailureIsRemembered) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const double rec[4] = {1, 2, 3, 4};
+  io::OpenSpec fmt, unf, dir;
+  unf.form = io::Form::Unformatted;
+  dir.form = io::Form::Unformatted;
+  dir.access = io::Access::Direct;
+  dir.reclen = sizeof rec;
+  ASSERT_EQ(io::open(21, "/dev/full", fmt), 0);
+  ASSERT_EQ(io::open(22, "/dev/full", unf), 0);
+  ASSERT_EQ(io::open(23, "/dev/full", dir), 0);
+  ASSERT_EQ(io::open(24, path("good.txt"), fmt), 0);
+  EXPECT_EQ(io::write_failure(21), 0) << "nothing written yet";
+  EXPECT_EQ(io::write_line(21, "a line"), 0) << "held in the buffer";
+  EXPECT_NE(io::flush(21), 0);
+  EXPECT_EQ(io::write_record(22, {io::bytes_of(rec, 4)}), 0);
+  EXPECT_NE(io::flush(22), 0);
+  EXPECT_NE(io::write_direct(23, 1, io::bytes_of(rec, 4)), 0);
+  EXPECT_EQ(io::write_line(24, "a line"), 0);
+  EXPECT_EQ(io::flush(24), 0);
+  for (int u : {21, 22, 23}) EXPECT_EQ(io::write_failure(u), ENOSPC) << "unit " << u;
+  EXPECT_EQ(io::write_failure(24), 0);
+  EXPECT_EQ(io::write_failure(99), 0) << "a unit not open";
+  io::close_all();
 }
 
 TEST_F(Units, StdStreamsOnPipes) {

@@ -213,6 +213,8 @@ struct Case {
   bool have_golden_tol = false;
   std::vector<std::string> folders;  // made in the run folder before the job
   std::string deck;                  // the deck's path ($SRC...) when not <name>.inp of the case
+  std::string deck_arg;              // the deck argument when not <name>.inp (a missing name, a folder)
+  long long fsize_kib = -1;          // file-size limit of the job (ulimit -f), -1 for none
   std::vector<Check> checks;
 };
 
@@ -269,6 +271,15 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
     } else if (d == "deck") {
       if (!need(1)) return fail("deck PATH");
       c.deck = tok[1].text;
+      continue;
+    } else if (d == "deck-arg") {
+      if (!need(1)) return fail("deck-arg NAME");
+      c.deck_arg = tok[1].text;
+      continue;
+    } else if (d == "ulimit-f") {
+      if (!need(1)) return fail("ulimit-f KIB");
+      c.fsize_kib = std::atoll(tok[1].text.c_str());
+      if (c.fsize_kib <= 0) return fail("ulimit-f must be positive");
       continue;
     } else if (d == "mask") {
       if (!need(1)) return fail("mask \"REGEX\"");
@@ -498,7 +509,8 @@ RunResult run_job(const Case& c, const Paths& p) {
   }
   childproc::Spec spec;
   for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
-  spec.args = {p.exe.string(), c.name + ".inp"};
+  spec.args = {p.exe.string(), c.deck_arg.empty() ? c.name + ".inp" : substitute(c.deck_arg, c, p)};
+  if (c.fsize_kib > 0) spec.fsize_bytes = c.fsize_kib * 1024;
   for (const auto& a : c.args) spec.args.push_back(substitute(a, c, p));
   spec.folder = p.run.string();
   spec.out = (p.run / "stdout.txt").string();

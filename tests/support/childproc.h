@@ -5,6 +5,7 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ struct Spec {
   std::string folder;             // working folder
   std::string out, err;           // standard output and error (truncated)
   std::string in = "/dev/null";   // standard input
+  long long fsize_bytes = -1;     // largest file the child may write (RLIMIT_FSIZE), -1 unlimited
 };
 
 struct Ended {
@@ -79,6 +81,10 @@ inline pid_t start(const Spec& s, std::string& error) {
     const int in = ::open(s.in.c_str(), O_RDONLY);
     const int o = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (s.fsize_bytes >= 0) {
+      const rlimit lim{rlim_t(s.fsize_bytes), rlim_t(s.fsize_bytes)};
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
     if (::chdir(s.folder.c_str()) != 0 || in < 0 || o < 0 || e < 0) {
       why = errno;
     } else {
