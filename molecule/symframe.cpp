@@ -65,8 +65,8 @@ double maxdev(const double* a, const double* b) {
 }
 
 // prod[a + n b] = the operation nearest to ops[a] ops[b]. False when a
-// product lies near none of them or a row is no permutation.
-bool product_table(int n, const double* ops, std::vector<int>& prod) {
+// product lies within tol of none of them or a row is no permutation.
+bool product_table(int n, const double* ops, double tol, std::vector<int>& prod) {
   prod.assign(std::size_t(n) * std::size_t(n), -1);
   std::vector<char> seen(static_cast<std::size_t>(n));
   for (int a = 0; a < n; ++a) {
@@ -75,7 +75,7 @@ bool product_table(int n, const double* ops, std::vector<int>& prod) {
       double c[9];
       MatMul3(ops + 9 * a, ops + 9 * b, c);
       int best = -1;
-      double dbest = kSnapLoose;
+      double dbest = tol;
       for (int m = 0; m < n; ++m) {
         const double d = maxdev(c, ops + 9 * m);
         if (d < dbest) {
@@ -135,11 +135,13 @@ void polar3(double* m) {
 // approximately: the values of the snapping table at a looser tolerance
 // when those form a group (the standard frame), else the group nearest
 // to them (R_k <- polar factor of the mean over l of R_l' R_(l k), which
-// converges quadratically). False when they do not form a group at all.
-bool exact_group(int n, double* ops) {
+// converges quadratically). False when they do not form a group at all,
+// products compared within the finder's matrix tolerance (at least the
+// looser one).
+bool exact_group(int n, double* ops, double thresh) {
   if (n == 1) return true;
   std::vector<int> prod;
-  if (!product_table(n, ops, prod)) return false;
+  if (!product_table(n, ops, std::max(kSnapLoose, std::min(thresh, 0.1)), prod)) return false;
   if (ops_exact(n, ops, prod)) return true;
   std::vector<double> g(ops, ops + 9 * std::size_t(n));
   symsnap(n, g.data(), kSnapLoose);
@@ -170,17 +172,19 @@ bool exact_group(int n, double* ops) {
   return true;
 }
 
-// The stop of a symmetry step that cannot go on: the cause and what to
-// change, on the output, in the log and in the fatal report.
-[[noreturn]] void symmetry_stop(const std::string& cause, double thresh) {
-  const std::string text = cause + " of " + fmt::ldreal(thresh, 8) + " bohr";
-  const std::string cure =
-      "Give the geom card a larger symmetry threshold (symm=) or switch symmetry off (symm=0)";
+// The stop of a symmetry step that cannot go on: the cause (with "@" for
+// the threshold) and what to change, on the output, in the log and in the
+// fatal report.
+[[noreturn]] void symmetry_stop(std::string cause, double thresh, std::string_view change) {
+  const std::size_t at = cause.find('@');
+  cause.replace(at, 1, "of " + fmt::ldreal(thresh, 8) + " bohr");
+  const std::string cure = "Give the geom card " + std::string(change) +
+                           " symmetry threshold (symm=) or switch symmetry off (symm=0)";
   for (const int unit : {getivalf(key::iout), getivalf(key::icond)}) {
-    put(unit, " " + text);
+    put(unit, " " + cause);
     put(unit, " " + cure);
   }
-  fatalerr(3, kModule, text + ". " + cure);
+  fatalerr(3, kModule, cause + ". " + cure);
 }
 
 }  // namespace
@@ -345,10 +349,10 @@ void SYMTRY(int n, std::span<const std::string> labels, double* xin, double thre
   // Operations found from centres a little off their symmetric places are
   // as far off their exact values; symmetrised with them the centres would
   // keep the group only approximately.
-  if (!exact_group(ntrans, ops))
-    symmetry_stop("The operations of point group " + upper_name(group) +
-                      " found within the symmetry threshold do not form a group",
-                  thresh);
+  if (!exact_group(ntrans, ops, thresh))
+    symmetry_stop("The operations of point group " + rtrim(upper_name(group)) +
+                      " found within the symmetry threshold @ do not form a group",
+                  thresh, "a smaller");
   if (iprint >= 4) prsymops(n, group, ntrans, ops, neqv);
 
   symcart(n, ntrans, neqv, ops, work, kSymcartZero, xout);
@@ -356,17 +360,17 @@ void SYMTRY(int n, std::span<const std::string> labels, double* xin, double thre
     std::vector<int> check(std::size_t(n) * std::size_t(ntrans));
     atimages(n, xout, ntrans, ops, thresh, check.data(), ierr);
     if (ierr != 0)
-      symmetry_stop("The symmetrised coordinates do not have point group " + upper_name(group) +
-                        " within the symmetry threshold",
-                    thresh);
+      symmetry_stop("The symmetrised coordinates do not have point group " +
+                        rtrim(upper_name(group)) + " within the symmetry threshold @",
+                    thresh, "another");
   }
 
   if (thresh <= kRotThresh) {
     GetROT(n, iprint, xin, xrot.data(), thresh, rot, ierr);
     if (ierr != 0)
       symmetry_stop("Problems with Rotation Matrix in <GetROT>: the coordinates do not transform "
-                    "within the symmetry threshold",
-                    thresh);
+                    "within the symmetry threshold @",
+                    thresh, "a larger");
   }
 }
 

@@ -7,6 +7,9 @@
 //                  symmetry, the written operations are an exact group that
 //                  carries the written centres onto centres of their kind,
 //                  and the energy is that of the same input at symm=0
+//   GroupStop      elements found at a threshold so loose (0.4 bohr) that
+//                  they form no group: the job stops naming the cause and
+//                  the cure on standard error and in the log
 //   LinearNoor     a linear molecule off the axes under "noor" keeps the
 //                  input axes: .coord and .grad lie along the input line,
 //                  the energy and gradient lengths are those of the run that
@@ -96,7 +99,7 @@ class GeomJobs : public drvtest::DriverRun {
   struct Run {
     int status = 0;
     double energy = NAN;
-    std::string out, sym;
+    std::string out, log, err, sym;
     Centres coord;
     std::vector<double> grad;
   };
@@ -110,10 +113,11 @@ class GeomJobs : public drvtest::DriverRun {
     ::testing::internal::CaptureStderr();
     const auto t = run("titl near-symmetric\ncalc meth=abin prec=3\ngeom=xal " + options + "\n" + xyz +
                        "basis=3-21g\n" + scf + after + "stop\n");
-    ::testing::internal::GetCapturedStderr();
     Run r;
+    r.err = ::testing::internal::GetCapturedStderr();
     r.status = t.status;
     r.out = out();
+    r.log = file("job.log");
     r.energy = control_real(file("job.control"), "$energy");
     r.sym = file("job.sym");
     r.coord = coord_of(file("job.coord"));
@@ -207,6 +211,18 @@ TEST_F(GeomJobs, NearSymmetricInputsKeepTheirEnergy) {
       }
     }
   }
+}
+
+TEST_F(GeomJobs, ElementsThatFormNoGroupStopWithCauseAndCure) {
+  const char* ethane = kNear[5].xyz;
+  const Run r = job("symm=0.4", ethane);
+  EXPECT_EQ(r.status, 1);
+  const std::string cause =
+      "The operations of point group D3D found within the symmetry threshold of 0.4 bohr do not form a group";
+  const std::string cure = "Give the geom card a smaller symmetry threshold (symm=) or switch symmetry off (symm=0)";
+  EXPECT_NE(r.err.find(cause + ". " + cure), std::string::npos) << r.err;
+  EXPECT_NE(r.log.find(" " + cause + "\n " + cure + "\n"), std::string::npos) << r.log;
+  EXPECT_TRUE(r.sym.empty()) << "no symmetry file of a failed set-up";
 }
 
 // Linear molecules along a direction off the axes (exactly linear, and
