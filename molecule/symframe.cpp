@@ -55,7 +55,7 @@ void put_ints(int unit, const int* v, int n, std::ptrdiff_t stride) {
 
 int zeros_of(const double* x) { return (x[0] == 0.0) + (x[1] == 0.0) + (x[2] == 0.0); }
 
-constexpr double kExactOps = 1e-10;  // operations orthogonal and closed to this are exact
+constexpr double kExactOps = 1e-12;  // operations orthogonal and closed to this are exact
 constexpr double kSnapLoose = 0.01;  // the snapping values lie at least 0.057 apart
 
 double maxdev(const double* a, const double* b) {
@@ -151,7 +151,10 @@ bool exact_group(int n, double* ops, double thresh) {
   }
   std::copy(ops, ops + 9 * std::size_t(n), g.begin());
   std::vector<double> next(g.size());
-  for (int it = 0; it < 50 && !ops_exact(n, g.data(), prod); ++it) {
+  // To machine precision: a group exact to kExactOps would still leave
+  // the symmetrised centres that far off their images.
+  double change = 1.0;
+  for (int it = 0; it < 50 && change > 1e-15; ++it) {
     for (int k = 0; k < n; ++k) {
       double* r = next.data() + 9 * k;
       std::fill(r, r + 9, 0.0);
@@ -165,6 +168,8 @@ bool exact_group(int n, double* ops, double thresh) {
       }
       polar3(r);
     }
+    change = 0.0;
+    for (std::size_t e = 0; e < g.size(); ++e) change = std::max(change, std::abs(next[e] - g[e]));
     g.swap(next);
   }
   if (!ops_exact(n, g.data(), prod)) return false;
