@@ -20,9 +20,13 @@ void set_diag(double* m, double a, double b, double c) {
 }
 
 // Linear molecule along the axis a: frame, centre test, the Abelian
-// operations of c*v or d*h, x = y = 0.
+// operations of c*v or d*h, x = y = 0 in the frame (X, Y, a). With orient
+// the centres stay in that frame (turn: the frame change); without it they
+// go back to the input axes, on the line through the origin along a, and
+// the operations are expressed in those axes.
 void linear_group(double* xc, std::span<const std::string> labels, int n, const double* a,
-                  double t, double* ops, std::string& group, int& nops, int& ierr) {
+                  double t, bool orient, double* ops, std::string& group, int& nops, int& ierr,
+                  double* turn) {
   double X[3], Y[3];
   AxisFrame(a, X, Y, ierr);
   if (ierr != 0) return;
@@ -52,13 +56,31 @@ void linear_group(double* xc, std::span<const std::string> labels, int n, const 
   }
   for (int i = 0; i < n; ++i) xc[3 * i] = xc[3 * i + 1] = 0.0;
   ierr = 0;
+  if (orient) {
+    if (turn != nullptr) FrameXYZ(3, turn, X, Y, a);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const double z = xc[3 * i + 2];
+    for (int c = 0; c < 3; ++c) xc[3 * i + c] = z * a[c];
+  }
+  // F D F' with F = [X Y a] and D the diagonal of each operation.
+  const double* F[3] = {X, Y, a};
+  for (int k = 0; k < nops; ++k) {
+    double* R = ops + 9 * k;
+    const double d[3] = {R[0], R[4], R[8]};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        R[i + 3 * j] = d[0] * F[0][i] * F[0][j] + d[1] * F[1][i] * F[1][j] + d[2] * F[2][i] * F[2][j];
+  }
 }
 
 }  // namespace
 
 void FindGRP(double* xc, std::span<const std::string> labels, int natoms, double* ops, int maxops,
-             double thr, int iorient, std::string& group, int& nops, int& ierr) {
+             double thr, int iorient, std::string& group, int& nops, int& ierr, double* turn) {
   const int n = natoms;
+  if (turn != nullptr) set_diag(turn, 1, 1, 1);
   const double t = thr, t2 = std::min(thr, 0.1);
   group = "??  ";
   nops = 1;
@@ -102,7 +124,7 @@ void FindGRP(double* xc, std::span<const std::string> labels, int natoms, double
   }
 
   if (imin < t) {
-    linear_group(xc, labels, n, v + 3 * ka, t, ops, group, nops, ierr);
+    linear_group(xc, labels, n, v + 3 * ka, t, (iorient & 1) != 0, ops, group, nops, ierr, turn);
     return;
   }
 
@@ -171,7 +193,7 @@ void FindGRP(double* xc, std::span<const std::string> labels, int natoms, double
   NameGRP(cl, nops, t2, group, nm, ierr);
   if (ierr != 0) return;
 
-  if ((iorient & 1) != 0 && nops > 1) OrientGRP(ops, cl, xc, nops, n, nm, ierr);
+  if ((iorient & 1) != 0 && nops > 1) OrientGRP(ops, cl, xc, nops, n, nm, ierr, turn);
 }
 
 }  // namespace xal

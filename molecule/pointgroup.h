@@ -28,7 +28,9 @@ inline constexpr std::string_view kSymWarnTitle = "**WARNING** in SYMMETRY modul
 // Full point group of n centres.
 //   xc      3*n coordinates; turned into the group's standard frame when bit
 //           0 of iorient is set and more than one operation is found. A
-//           linear molecule always comes back along z with x = y = 0.
+//           linear molecule is put on its axis: along z with x = y = 0 when
+//           bit 0 is set, else on the line through the origin in the input
+//           axes (its operations then in those axes).
 //   labels  n 8-character labels; centres of the same kind have equal labels.
 //   ops     room for 9*maxops reals; the operations found (unit matrix first),
 //           in the frame of xc as it was on entry.
@@ -38,9 +40,12 @@ inline constexpr std::string_view kSymWarnTitle = "**WARNING** in SYMMETRY modul
 //   group   the Schoenflies name, 4 characters ("??  " until identified).
 //   nops    number of operations found.
 //   ierr    0 success; -1 or 1 failure (the caller then drops symmetry).
+//   turn    when given: the rotation (3x3 by columns) the call applied,
+//           new = turn . old (the unit matrix when xc kept its axes).
 // All scratch is internal.
 void FindGRP(double* xc, std::span<const std::string> labels, int natoms, double* ops, int maxops,
-             double thr, int iorient, std::string& group, int& nops, int& ierr);
+             double thr, int iorient, std::string& group, int& nops, int& ierr,
+             double* turn = nullptr);
 
 // ---- numerical routines ------------------------------------------------------
 
@@ -93,6 +98,8 @@ bool VecPerp(const double* a, const double* b, double tol);
 double Det3(const double* m);
 // sqrt of the sum of the squared differences of a(1..m) and b(1..m).
 double MatDist(const double* a, const double* b, int m);
+// c = a b for 3 x 3 matrices by columns (c apart from a and b).
+void MatMul3(const double* a, const double* b, double* c);
 // Every |a(i) - b(i)| <= tol, i = 1..m.
 bool MatEq(const double* a, const double* b, int m, double tol);
 // 1-based index of the first list(i) == value, 0 when none.

@@ -12,12 +12,6 @@ namespace xal {
 
 namespace {
 
-void mul3(const double* a, const double* b, double* out) {
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i)
-      out[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[1 + 3 * j] + a[i + 6] * b[2 + 3 * j];
-}
-
 constexpr double kUnit[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // Neither parallel nor perpendicular.
@@ -41,7 +35,7 @@ int RotOrder(const double* R, double t2) {
   for (int k = 0; k < 9; ++k) p[k] = R[k];
   for (int k = 1; k <= 99; ++k) {
     if (MatEq(p, kUnit, 9, t2)) return k;
-    mul3(p, R, q);
+    MatMul3(p, R, q);
     for (int m = 0; m < 9; ++m) p[m] = q[m];
   }
   warnmsg(kSymWarnTitle, "  Potential Problems with C3 axes");
@@ -273,7 +267,7 @@ void NameGRP(const PgClass& cl, int nops, double t2, std::string& group, PgName&
 }
 
 void OrientGRP(const double* ops, const PgClass& cl, double* xyz, int nops, int n,
-               const PgName& nm, int& ierr) {
+               const PgName& nm, int& ierr, double* turn) {
   ierr = -1;
   if (nm.prin == 0) {
     ierr = 0;
@@ -323,7 +317,7 @@ void OrientGRP(const double* ops, const PgClass& cl, double* xyz, int nops, int 
   bool inframe = true;
   double rf[9], rp[9];
   for (int k = 0; k < nops && inframe; ++k) {
-    mul3(ops + 9 * k, F, rf);
+    MatMul3(ops + 9 * k, F, rf);
     for (int j = 0; j < 3; ++j)  // rp = F' (R F)
       for (int i = 0; i < 3; ++i)
         rp[i + 3 * j] = F[3 * i] * rf[3 * j] + F[3 * i + 1] * rf[3 * j + 1] + F[3 * i + 2] * rf[3 * j + 2];
@@ -339,7 +333,10 @@ void OrientGRP(const double* ops, const PgClass& cl, double* xyz, int nops, int 
     }
     inframe = match;
   }
-  if (!inframe) FrameXYZ(n, xyz, X, Y, Z);
+  if (!inframe) {
+    FrameXYZ(n, xyz, X, Y, Z);
+    if (turn != nullptr) FrameXYZ(3, turn, X, Y, Z);
+  }
   ierr = 0;
 }
 

@@ -197,6 +197,12 @@ double Det3(const double* m) {
          m[6] * (m[1] * m[5] - m[4] * m[2]);
 }
 
+void MatMul3(const double* a, const double* b, double* c) {
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
+}
+
 double MatDist(const double* a, const double* b, int m) {
   double s = 0.0;
   for (int i = 0; i < m; ++i) s += (a[i] - b[i]) * (a[i] - b[i]);

@@ -17,13 +17,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// op = a * b for 3 x 3 matrices by columns.
-void mul3(const double* a, const double* b, double* out) {
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i)
-      out[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[1 + 3 * j] + a[i + 6] * b[2 + 3 * j];
-}
-
 bool in_list(const double* x, const double* ops, int nops, double t2) {
   for (int k = 0; k < nops; ++k)
     if (MatDist(x, ops + 9 * k, 9) < t2) return true;
@@ -141,7 +134,7 @@ void AddSymOp(const double* G, double* ops, int h, int& nops, int maxops, double
       ierr = 1;
       return;
     }
-    mul3(G, ops + 9 * i, ops + 9 * nops);
+    MatMul3(G, ops + 9 * i, ops + 9 * nops);
     ++nops;
   }
   // Further cosets until op(i) times every coset representative is listed.
@@ -151,7 +144,7 @@ void AddSymOp(const double* G, double* ops, int h, int& nops, int maxops, double
     grown = false;
     for (int i = 0; i < nops && !grown; ++i) {
       for (int e = 1; e < ncos && !grown; ++e) {
-        mul3(ops + 9 * i, ops + 9 * (e * c), x);
+        MatMul3(ops + 9 * i, ops + 9 * (e * c), x);
         if (in_list(x, ops, nops, t2)) continue;
         for (int j = 0; j < c; ++j) {
           if (nops + 1 > maxops) {
@@ -159,7 +152,7 @@ void AddSymOp(const double* G, double* ops, int h, int& nops, int maxops, double
             ierr = 1;
             return;
           }
-          mul3(x, ops + 9 * j, ops + 9 * nops);
+          MatMul3(x, ops + 9 * j, ops + 9 * nops);
           ++nops;
         }
         ++ncos;

@@ -104,8 +104,9 @@ void NameGRP(const PgClass& cl, int nops, double t2, std::string& group, PgName&
 // Cosine K of the angle between a C5 axis and a nearest C3 axis of the
 // icosahedron, as the third component of a unit vector.
 void IcoCos(double* v, int& ierr);
-// Turns xyz(3, n) into the standard frame of the group (see FindGRP).
+// Turns xyz(3, n) into the standard frame of the group (see FindGRP);
+// turn (when given) takes the frame change on, as FindGRP reports it.
 void OrientGRP(const double* ops, const PgClass& cl, double* xyz, int nops, int n,
-               const PgName& nm, int& ierr);
+               const PgName& nm, int& ierr, double* turn = nullptr);
 
 }  // namespace xal

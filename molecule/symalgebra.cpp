@@ -16,12 +16,6 @@ namespace {
 bool digit19(char c) { return c >= '1' && c <= '9'; }
 bool digit09(char c) { return c >= '0' && c <= '9'; }
 
-void mul3(const double* a, const double* b, double* c) {
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i)
-      c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
-}
-
 // Matrix from its rows.
 void rows(double* m, double a11, double a12, double a13, double a21, double a22, double a23,
           double a31, double a32, double a33) {
@@ -142,7 +136,7 @@ void grpclos(const double* gens, int ngen, double* elems, int& nelem, int ndi14,
         return false;
       }
       const int idx = p * m + h;  // == nelem + 1
-      mul3(t, elems + 9 * (h - 1), elems + 9 * (idx - 1));
+      MatMul3(t, elems + 9 * (h - 1), elems + 9 * (idx - 1));
       if (h == 1) {
         reca[idx - 1] = ta;
         recb[idx - 1] = tb;
@@ -165,7 +159,7 @@ void grpclos(const double* gens, int ngen, double* elems, int& nelem, int ndi14,
       grown = false;
       for (int s = 1; s <= nelem && !grown; ++s) {
         for (int r = 1; r <= ncos && !grown; ++r) {
-          mul3(elems + 9 * (s - 1), elems + 9 * (p * r), T);
+          MatMul3(elems + 9 * (s - 1), elems + 9 * (p * r), T);
           if (listed(T)) continue;
           if (!coset(T, p, ncos + 1, s, p * r + 1)) return;
           ++ncos;
@@ -180,7 +174,7 @@ void grpclos(const double* gens, int ngen, double* elems, int& nelem, int ndi14,
   for (int i = 2; i <= nelem; ++i) {
     inv[i - 1] = 0;
     for (int j = 2; j <= nelem; ++j) {
-      mul3(elems + 9 * (i - 1), elems + 9 * (j - 1), prod);
+      MatMul3(elems + 9 * (i - 1), elems + 9 * (j - 1), prod);
       if (MatDist(prod, kI, 9) <= tol) {
         inv[i - 1] = j;
         break;

@@ -55,6 +55,143 @@ void put_ints(int unit, const int* v, int n, std::ptrdiff_t stride) {
 
 int zeros_of(const double* x) { return (x[0] == 0.0) + (x[1] == 0.0) + (x[2] == 0.0); }
 
+constexpr double kExactOps = 1e-12;  // operations orthogonal and closed to this are exact
+constexpr double kSnapLoose = 0.01;  // the snapping values lie at least 0.057 apart
+
+double maxdev(const double* a, const double* b) {
+  double d = 0.0;
+  for (int e = 0; e < 9; ++e) d = std::max(d, std::abs(a[e] - b[e]));
+  return d;
+}
+
+// prod[a + n b] = the operation nearest to ops[a] ops[b]. False when a
+// product lies within tol of none of them or a row is no permutation.
+bool product_table(int n, const double* ops, double tol, std::vector<int>& prod) {
+  prod.assign(std::size_t(n) * std::size_t(n), -1);
+  std::vector<char> seen(static_cast<std::size_t>(n));
+  for (int a = 0; a < n; ++a) {
+    std::fill(seen.begin(), seen.end(), 0);
+    for (int b = 0; b < n; ++b) {
+      double c[9];
+      MatMul3(ops + 9 * a, ops + 9 * b, c);
+      int best = -1;
+      double dbest = tol;
+      for (int m = 0; m < n; ++m) {
+        const double d = maxdev(c, ops + 9 * m);
+        if (d < dbest) {
+          dbest = d;
+          best = m;
+        }
+      }
+      if (best < 0 || seen[std::size_t(best)] != 0) return false;
+      seen[std::size_t(best)] = 1;
+      prod[std::size_t(a) + std::size_t(n) * std::size_t(b)] = best;
+    }
+  }
+  return true;
+}
+
+// Every operation orthogonal and every product the operation of the table,
+// to kExactOps.
+bool ops_exact(int n, const double* ops, const std::vector<int>& prod) {
+  const double unit[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int a = 0; a < n; ++a) {
+    double t[9], c[9];
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) t[i + 3 * j] = ops[9 * a + j + 3 * i];
+    MatMul3(ops + 9 * a, t, c);
+    if (maxdev(c, unit) > kExactOps) return false;
+    for (int b = 0; b < n; ++b) {
+      MatMul3(ops + 9 * a, ops + 9 * b, c);
+      if (maxdev(c, ops + 9 * prod[std::size_t(a) + std::size_t(n) * std::size_t(b)]) > kExactOps)
+        return false;
+    }
+  }
+  return true;
+}
+
+// The orthogonal matrix nearest to m (its polar factor), in place.
+void polar3(double* m) {
+  for (int it = 0; it < 100; ++it) {
+    // X <- (X + X^-T) / 2; X^-T = cofactor matrix / det.
+    double cof[9];
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        cof[i + 3 * j] = m[i1 + 3 * j1] * m[i2 + 3 * j2] - m[i1 + 3 * j2] * m[i2 + 3 * j1];
+      }
+    const double det = m[0] * cof[0] + m[3] * cof[3] + m[6] * cof[6];
+    double change = 0.0;
+    for (int e = 0; e < 9; ++e) {
+      const double v = 0.5 * (m[e] + cof[e] / det);
+      change = std::max(change, std::abs(v - m[e]));
+      m[e] = v;
+    }
+    if (change < 1e-16) return;
+  }
+}
+
+// Makes the ntrans operations an exact group when they are one only
+// approximately: the values of the snapping table at a looser tolerance
+// when those form a group (the standard frame), else the group nearest
+// to them (R_k <- polar factor of the mean over l of R_l' R_(l k), which
+// converges quadratically). False when they do not form a group at all,
+// products compared within the finder's matrix tolerance (at least the
+// looser one).
+bool exact_group(int n, double* ops, double thresh) {
+  if (n == 1) return true;
+  std::vector<int> prod;
+  if (!product_table(n, ops, std::max(kSnapLoose, std::min(thresh, 0.1)), prod)) return false;
+  if (ops_exact(n, ops, prod)) return true;
+  std::vector<double> g(ops, ops + 9 * std::size_t(n));
+  symsnap(n, g.data(), kSnapLoose);
+  if (ops_exact(n, g.data(), prod)) {
+    std::copy(g.begin(), g.end(), ops);
+    return true;
+  }
+  std::copy(ops, ops + 9 * std::size_t(n), g.begin());
+  std::vector<double> next(g.size());
+  // To machine precision: a group exact to kExactOps would still leave
+  // the symmetrised centres that far off their images.
+  double change = 1.0;
+  for (int it = 0; it < 50 && change > 1e-15; ++it) {
+    for (int k = 0; k < n; ++k) {
+      double* r = next.data() + 9 * k;
+      std::fill(r, r + 9, 0.0);
+      for (int l = 0; l < n; ++l) {
+        const double* rl = g.data() + 9 * l;
+        const double* rp = g.data() + 9 * prod[std::size_t(l) + std::size_t(n) * std::size_t(k)];
+        for (int j = 0; j < 3; ++j)
+          for (int i = 0; i < 3; ++i)
+            r[i + 3 * j] += (rl[3 * i] * rp[3 * j] + rl[3 * i + 1] * rp[3 * j + 1] +
+                             rl[3 * i + 2] * rp[3 * j + 2]) / n;
+      }
+      polar3(r);
+    }
+    change = 0.0;
+    for (std::size_t e = 0; e < g.size(); ++e) change = std::max(change, std::abs(next[e] - g[e]));
+    g.swap(next);
+  }
+  if (!ops_exact(n, g.data(), prod)) return false;
+  std::copy(g.begin(), g.end(), ops);
+  return true;
+}
+
+// The stop of a symmetry step that cannot go on: the cause (with "@" for
+// the threshold) and what to change, on the output, in the log and in the
+// fatal report.
+[[noreturn]] void symmetry_stop(std::string cause, double thresh, std::string_view change) {
+  const std::size_t at = cause.find('@');
+  cause.replace(at, 1, "of " + fmt::ldreal(thresh, 8) + " bohr");
+  const std::string cure = "Give the geom card " + std::string(change) +
+                           " symmetry threshold (symm=) or switch symmetry off (symm=0)";
+  for (const int unit : {getivalf(key::iout), getivalf(key::icond)}) {
+    put(unit, " " + cause);
+    put(unit, " " + cure);
+  }
+  fatalerr(3, kModule, cause + ". " + cure);
+}
+
 }  // namespace
 
 void symsnap(int ntrans, double* ops, double thresh) {
@@ -185,7 +322,8 @@ void SYMTRY(int n, std::span<const std::string> labels, double* xin, double thre
 
   const int limit = ntrans;
   int ierr = 0;
-  FindGRP(xout, labels, n, ops, limit, thresh, orient, group, ntrans, ierr);
+  double turn[9];  // the finder's rotation of the centred input
+  FindGRP(xout, labels, n, ops, limit, thresh, orient, group, ntrans, ierr, turn);
   if (ierr == 0 && group != "c1  " && (orient & 1) != 0) {
     orient &= ~1;
     FindGRP(xout, labels, n, ops, limit, thresh, orient, group, ntrans, ierr);
@@ -206,14 +344,38 @@ void SYMTRY(int n, std::span<const std::string> labels, double* xin, double thre
     set_unit_matrix(ops);
     identity_column(n, neqv);
     cpyd(3 * n, xin, xout);
+    set_unit_matrix(turn);
   }
+  // The input turned as the finder turned it, before any centre moved
+  // onto its symmetric place: what the rotation is checked against.
+  std::vector<double> xrot(3 * std::size_t(n));
+  for (int i = 0; i < n; ++i) matxvec(3, turn, xin + 3 * i, xrot.data() + 3 * i);
+
+  // Operations found from centres a little off their symmetric places are
+  // as far off their exact values; symmetrised with them the centres would
+  // keep the group only approximately.
+  if (!exact_group(ntrans, ops, thresh))
+    symmetry_stop("The operations of point group " + rtrim(upper_name(group)) +
+                      " found within the symmetry threshold @ do not form a group",
+                  thresh, "a smaller");
   if (iprint >= 4) prsymops(n, group, ntrans, ops, neqv);
 
   symcart(n, ntrans, neqv, ops, work, kSymcartZero, xout);
+  {
+    std::vector<int> check(std::size_t(n) * std::size_t(ntrans));
+    atimages(n, xout, ntrans, ops, thresh, check.data(), ierr);
+    if (ierr != 0)
+      symmetry_stop("The symmetrised coordinates do not have point group " +
+                        rtrim(upper_name(group)) + " within the symmetry threshold @",
+                    thresh, "another");
+  }
 
   if (thresh <= kRotThresh) {
-    GetROT(n, iprint, xin, xout, thresh, rot, ierr);
-    if (ierr != 0) fatalerr(3, kModule, "Problems with Rotation Matrix in <GetROT>");
+    GetROT(n, iprint, xin, xrot.data(), thresh, rot, ierr);
+    if (ierr != 0)
+      symmetry_stop("Problems with Rotation Matrix in <GetROT>: the coordinates do not transform "
+                    "within the symmetry threshold @",
+                    thresh, "a larger");
   }
 }
 

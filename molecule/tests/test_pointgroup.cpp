@@ -3,7 +3,8 @@
 //   molecules in a generic orientation; the operations are orthogonal,
 //   closed and map the molecule onto itself; the standard frame puts the
 //   reference elements where the conventions say.
-// - Linear and small cases: one atom, diatomics, linear molecules left off z.
+// - Linear and small cases: one atom, diatomics along z or kept in the input
+//   axes, linear molecules left off z.
 // - Loose threshold: the search keeps the last group that fitted.
 // - Numerical routines: the diagonaliser's worked example, frames, order
 //   codes of improper rotations, the icosahedral constant.
@@ -181,25 +182,45 @@ struct LinearCase {
   int nops;
 };
 
-TEST_F(FinderEdges, DiatomicsLieOnZWithXYExactlyZero) {
+// With the orientation flag a linear molecule comes along z with x = y = 0
+// exactly and the turn reported carries the input there; without it the
+// molecule keeps the input axes, on its line through the origin, and its
+// operations (in those axes) map it onto itself.
+TEST_F(FinderEdges, DiatomicsOnTheirAxis) {
   const LinearCase cases[] = {{"h       ", "h       ", "d*h ", 8}, {"h       ", "f       ", "c*v ", 4}};
-  for (const auto& c : cases) {
-    // Off z, orientation flag clear: the molecule still comes back along z.
-    std::vector<std::string> lab = {c.a, c.b};
-    double xyz[6] = {0.3, -0.4, 0.5, -0.3, 0.4, -0.5};
-    std::vector<double> ops(9 * 120);
-    std::string g;
-    int nops = 0, ierr = 0;
-    xal::FindGRP(xyz, lab, 2, ops.data(), 120, 1e-5, 0, g, nops, ierr);
-    EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(g, c.group);
-    EXPECT_EQ(nops, c.nops);
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(xyz[3 * i], 0.0);
-      EXPECT_EQ(xyz[3 * i + 1], 0.0);
+  const double in[6] = {0.3, -0.4, 0.5, -0.3, 0.4, -0.5};  // along (0.3, -0.4, 0.5)
+  for (const auto& c : cases)
+    for (const int orient : {1, 0}) {
+      SCOPED_TRACE(std::string(c.group) + (orient ? " oriented" : " input axes"));
+      std::vector<std::string> lab = {c.a, c.b};
+      double xyz[6];
+      std::copy(in, in + 6, xyz);
+      std::vector<double> ops(9 * 120);
+      std::string g;
+      int nops = 0, ierr = 0;
+      double turn[9];
+      xal::FindGRP(xyz, lab, 2, ops.data(), 120, 1e-5, orient, g, nops, ierr, turn);
+      EXPECT_EQ(ierr, 0);
+      EXPECT_EQ(g, c.group);
+      ASSERT_EQ(nops, c.nops);
+      expect_group(ops, nops, 1e-12);
+      Mol m{"diatomic"};
+      m.labels = lab;
+      m.xyz.assign(xyz, xyz + 6);
+      expect_maps_molecule(m, ops, nops, 1e-12);
+      for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 3; ++k) {
+          const double t = turn[k] * in[3 * i] + turn[k + 3] * in[3 * i + 1] + turn[k + 6] * in[3 * i + 2];
+          EXPECT_NEAR(t, xyz[3 * i + k], 1e-12) << "turn . input = output";
+          if (orient) {
+            EXPECT_EQ(xyz[3 * i + k], k == 2 ? xyz[3 * i + k] : 0.0);
+          } else {
+            EXPECT_NEAR(xyz[3 * i + k], in[3 * i + k], 1e-12);
+          }
+        }
+      }
+      EXPECT_NEAR(std::fabs(xyz[2] - xyz[5]), orient ? 2 * std::sqrt(0.5) : 1.0, 1e-12);
     }
-    EXPECT_NEAR(std::fabs(xyz[2] - xyz[5]), 2 * std::sqrt(0.5), 1e-12);
-  }
 }
 
 // A ring of twenty atoms (d20h, 80 operations) with a threshold so loose

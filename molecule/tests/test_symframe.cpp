@@ -7,7 +7,9 @@
 //   Chksymq       charges compared exactly
 //   GetROT        a known rotation recovered; coordinates that do not fit
 //   Eqvtrim       in-place trim of the table
-//   Symtry        water in a tilted frame; finder and image-search failures
+//   Symtry        water in a tilted frame; finder and image-search failures;
+//                 centres a little off their symmetric places get an exact
+//                 group (water, ammonia, a d5h ring; oriented or not)
 //   Prsymops      the equivalent-atoms record wrapped after 20 operations
 #include <gtest/gtest.h>
 
@@ -328,6 +330,87 @@ TEST_F(Symtry, ImageFailureSwitchesSymmetryOff) {
   EXPECT_EQ(r.xout, r.xin);
   EXPECT_EQ(r.neqv[0], 1);
   EXPECT_EQ(r.neqv[2], 3);
+}
+
+// Centres a little off their symmetric places (a few 1e-6 bohr, within
+// the threshold 1e-5): the operations come out an exact group, the output
+// centres have it exactly, and the rotation carries the centred input onto
+// the output within the displacement. Water and ammonia oriented and kept
+// in general axes; a planar five-ring (d5h, elements outside the snapping
+// table) oriented and kept.
+struct NearCase {
+  const char* name;
+  symtest::Molecule m;
+  int orient;
+  const char* group;
+};
+symtest::Molecule ring5() {
+  symtest::Molecule m;
+  for (int k = 0; k < 5; ++k) {
+    const double t = 2 * std::numbers::pi * k / 5;
+    m.labels.push_back("c");
+    m.xyz.insert(m.xyz.end(), {2.2 * std::cos(t), 2.2 * std::sin(t), 0.0});
+    m.labels.push_back("h");
+    m.xyz.insert(m.xyz.end(), {4.2 * std::cos(t), 4.2 * std::sin(t), 0.0});
+  }
+  return m;
+}
+symtest::Molecule jiggled(symtest::Molecule m, const Mat& R, double size) {
+  for (std::size_t k = 0; k < m.xyz.size(); ++k) m.xyz[k] += size * std::sin(1.7 * double(k) + 0.3);
+  symtest::Molecule t = m;
+  for (int i = 0; i < m.natoms(); ++i)
+    for (int a = 0; a < 3; ++a) {
+      double v = 0.25 * (a + 1);
+      for (int b = 0; b < 3; ++b) v += R[std::size_t(a + 3 * b)] * m.xyz[std::size_t(3 * i + b)];
+      t.xyz[std::size_t(3 * i + a)] = v;
+    }
+  return t;
+}
+
+TEST_F(Symtry, NearSymmetricCentresGetAnExactGroup) {
+  const Mat tilt = symtest::rotation(0.3, -0.5, 0.8, 1.1);
+  const NearCase cases[] = {
+      {"water", jiggled(symtest::water(), symtest::unit(), 3e-6), 1, "c2v "},
+      {"water tilted", jiggled(symtest::water(), tilt, 3e-6), 1, "c2v "},
+      {"water tilted, axes kept", jiggled(symtest::water(), tilt, 3e-6), 0, "c2v "},
+      {"ammonia tilted", jiggled(symtest::ammonia(), tilt, 2e-6), 1, "c3v "},
+      {"ammonia tilted, axes kept", jiggled(symtest::ammonia(), tilt, 2e-6), 0, "c3v "},
+      {"five-ring tilted", jiggled(ring5(), tilt, 1e-6), 1, "d5h "},
+      {"five-ring tilted, axes kept", jiggled(ring5(), tilt, 1e-6), 0, "d5h "},
+  };
+  for (const NearCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = run(c.m, 1e-5, c.orient);
+    EXPECT_EQ(r.group, c.group);
+    const int n = c.m.natoms();
+    std::vector<Mat> g;
+    for (int k = 0; k < r.ntrans; ++k) g.push_back(op(r.ops.data(), k));
+    for (const Mat& a : g) {
+      EXPECT_LT(symtest::maxdiff(symtest::mul(a, symtest::transpose(a)), symtest::unit()), 1e-12);
+      for (const Mat& b : g) {
+        double best = 1e9;
+        for (const Mat& p : g) best = std::min(best, symtest::maxdiff(symtest::mul(a, b), p));
+        EXPECT_LT(best, 1e-12);
+      }
+    }
+    for (int k = 0; k < r.ntrans; ++k)
+      for (int i = 0; i < n; ++i) {
+        const int j = r.neqv[std::size_t(i + n * k)];
+        ASSERT_GE(j, 1);
+        for (int a = 0; a < 3; ++a) {
+          double v = 0;
+          for (int b = 0; b < 3; ++b) v += g[std::size_t(k)][std::size_t(a + 3 * b)] * r.xout[std::size_t(3 * i + b)];
+          EXPECT_NEAR(v, r.xout[std::size_t(3 * (j - 1) + a)], 1e-10);
+        }
+      }
+    EXPECT_LT(symtest::maxdiff(symtest::mul(r.rot, symtest::transpose(r.rot)), symtest::unit()), 1e-12);
+    for (int i = 0; i < n; ++i)
+      for (int a = 0; a < 3; ++a) {
+        double v = 0;
+        for (int b = 0; b < 3; ++b) v += r.rot[std::size_t(a + 3 * b)] * r.xin[std::size_t(3 * i + b)];
+        EXPECT_NEAR(v, r.xout[std::size_t(3 * i + a)], 1e-4);
+      }
+  }
 }
 
 TEST_F(GeomJob, PrsymopsWrapsImagesAfterTwentyOperations) {

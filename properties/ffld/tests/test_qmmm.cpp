@@ -7,6 +7,9 @@
 //            of the combined energy from displaced cycles
 //  Links     the C-C link factor, the link atom's place, the bond length
 //            limit, two links to one MM atom, the connectivity lines
+//  Linear    a linear model system (HCl of CH3Cl, HC#CH of propyne) in a
+//            general orientation: the energy and turned forces of the same
+//            molecule along z
 //  Files     the restored full system, .ffchk1 for the model system with
 //            .ffchk unchanged, an earlier job's layer file replaced
 //  Failures  cards out of the cycle's order, a QM step without forc, a
@@ -224,6 +227,68 @@ TEST_F(QmmmDeck, PropaneAgainstSeparateJobsAndDifferences) {
       e[s] = energy();
     }
     EXPECT_NEAR(f_cycle[std::size_t(i)], -(e[0] - e[1]) / (2 * kH), 1e-5) << "coordinate " << i + 1;
+  }
+}
+
+// A linear model system (the QM region and its link hydrogen on one
+// line): the cycle of the molecule in a general orientation gives the
+// energy of the same molecule along z, and forces turned with it. The
+// geometry step after each QMMM card keeps the axes of a linear molecule.
+struct LinearModel {
+  const char* name;
+  Mol along_z;  // bohr, the model's line on z
+};
+Mol axial(std::vector<std::string> sym, std::vector<double> z, std::vector<double> r, int split) {
+  Mol m;
+  m.sym = std::move(sym);
+  m.split = split;
+  constexpr double kBohrPerAngstrom = 1.0 / 0.52917721067;
+  for (std::size_t a = 0, h = 0; a < m.sym.size(); ++a) {
+    const bool ring = r[a] > 0.0;
+    const double phi = ring ? 2.0943951023931953 * double(h++) : 0.0;
+    for (double v : {r[a] * std::cos(phi), r[a] * std::sin(phi), z[a]}) m.x.push_back(v * kBohrPerAngstrom);
+  }
+  return m;
+}
+TEST_F(QmmmDeck, LinearModelSystemInAnyOrientation) {
+  const LinearModel cases[] = {
+      // CH3Cl, the chlorine in the QM region: model HCl.
+      {"CH3Cl", axial({"Cl", "C", "H", "H", "H"}, {0.0, 1.78, 2.14, 2.14, 2.14}, {0, 0, 1.03, 1.03, 1.03}, 1)},
+      // Propyne, HC#C in the QM region: model HC#CH.
+      {"propyne", axial({"H", "C", "C", "C", "H", "H", "H"}, {0.0, 1.06, 2.27, 3.73, 4.09, 4.09, 4.09},
+                        {0, 0, 0, 0, 1.03, 1.03, 1.03}, 3)},
+  };
+  // A general rotation (axis (1, 2, 3), 0.9 rad) and shift.
+  const double u[3] = {1 / std::sqrt(14.0), 2 / std::sqrt(14.0), 3 / std::sqrt(14.0)};
+  const double c = std::cos(0.9), s = std::sin(0.9);
+  double R[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      R[i][j] = (i == j ? c : 0.0) + (1 - c) * u[i] * u[j] +
+                s * (i == j ? 0.0 : ((j - i + 3) % 3 == 1 ? -u[3 - i - j] : u[3 - i - j]));
+  for (const LinearModel& lm : cases) {
+    SCOPED_TRACE(lm.name);
+    const Mol& z = lm.along_z;
+    ok(deck(z, kCycle));
+    const double e_z = energy();
+    const std::vector<double> f_z = forces(z.n());
+    Mol t = z;
+    for (int a = 0; a < z.n(); ++a)
+      for (int i = 0; i < 3; ++i) {
+        double v = 0.4 * (i + 1);
+        for (int j = 0; j < 3; ++j) v += R[i][j] * z.x[std::size_t(3 * a + j)];
+        t.x[std::size_t(3 * a + i)] = v;
+      }
+    ok(deck(t, kCycle));
+    EXPECT_NEAR(energy(), e_z, 1e-8);
+    const std::vector<double> f_t = forces(t.n());
+    ASSERT_EQ(f_t.size(), f_z.size());
+    for (int a = 0; a < z.n(); ++a)
+      for (int i = 0; i < 3; ++i) {
+        double v = 0.0;
+        for (int j = 0; j < 3; ++j) v += R[i][j] * f_z[std::size_t(3 * a + j)];
+        EXPECT_NEAR(f_t[std::size_t(3 * a + i)], v, 1e-7) << "atom " << a + 1 << " component " << i + 1;
+      }
   }
 }
 
