@@ -333,7 +333,10 @@ TEST_F(BuilderWindowTest, BackgroundColourChooser) {
     const GdkRGBA c{r, g, bl, 1.0};
     gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &c);
     EXPECT_FLOAT_EQ(conf().builder_RGB[0], float(r));  // live
-    pump();  // answered
+    // answered by the dialog handler, which destroys the dialog
+    g_object_add_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer*>(&d));
+    EXPECT_TRUE(guifix::wait_until([&] { return d == nullptr; })) << "not answered";
+    if (d) g_object_remove_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer*>(&d));
   };
   choose(0.25, 0.5, 0.75, GTK_RESPONSE_OK);
   EXPECT_EQ(conf().builder_RGB, (RGB{0.25f, 0.5f, 0.75f}));
