@@ -524,6 +524,8 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       return;
     case kCenter:
       center_model(*b.model, b.state, a, d.center_method, d.plane_corners);
+      // the view is fitted about the box's middle: it follows the model
+      if (a == 0) zoom_out(b.view, *b.model);
       save_to_undo(b.history, *b.model, b.state, 103, std::cerr);
       sync_controls(b);
       break;
@@ -741,7 +743,7 @@ void glarea_realize(GtkGLArea* area, gpointer) {
   gtk_gl_area_make_current(area);
   if (gtk_gl_area_get_error(area)) return;
   init_fonts();
-  initgl(0.01f, conf().builder_RGB.data());
+  initgl(kBuilderFogDensity, conf().builder_RGB.data());
 }
 
 void draw_now(BuilderWindow& b, int w, int h) { draw_builder_frame(*b.model, b.state, b.view, w, h); }

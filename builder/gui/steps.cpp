@@ -84,7 +84,7 @@ void world_point(BuilderWindow& b, GtkWidget* area, double x, double y, double* 
   const Area a = area_of(area);
   double mv[16], proj[16];
   builder_modelview(b.view, mv);
-  builder_projection(b.view, double(a.w) / double(a.h), proj);
+  builder_projection(b.view, double(a.w) / double(a.h), proj, builder_far_plane(b.view, *b.model));
   const int vp[4] = {0, 0, a.w, a.h};
   get_mouse_world_coords(*b.model, b.state, mv, proj, vp, x * a.scale, a.h - y * a.scale, out);
 }
@@ -1051,7 +1051,7 @@ bool window_point(const BuilderWindow& b, const double* p, int& x, int& y) {
   const Area a = area_of(b.glarea);
   double mv[16], proj[16];
   builder_modelview(b.view, mv);
-  builder_projection(b.view, double(a.w) / double(a.h), proj);
+  builder_projection(b.view, double(a.w) / double(a.h), proj, builder_far_plane(b.view, *b.model));
   double eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
   for (int r = 0; r < 4; ++r)
     eye[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
