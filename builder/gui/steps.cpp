@@ -157,9 +157,13 @@ const Molecule* current_fragment(BuilderWindow& b, int*& attach_atom) {
   return v->model.get();
 }
 
-// The entries under the drawing area get x, y, z in angstrom.
+}  // namespace
+
 void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const double* world) {
-  const double* p = is_atom(*b.model, picked) ? b.model->atom_coords[picked] : world;
+  const bool atom = is_atom(*b.model, picked);
+  b.coords_atom = atom ? picked : -1;
+  if (!atom && !world) return;
+  const double* p = atom ? b.model->atom_coords[picked] : world;
   const char* keys[3] = {"Xentry", "Yentry", "Zentry"};
   for (int k = 0; k < 3; ++k) {
     auto* e = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(area), keys[k]));
@@ -169,6 +173,8 @@ void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const doubl
     gtk_entry_set_text(GTK_ENTRY(e), text);
   }
 }
+
+namespace {
 
 // While the view turns the spheres use the rotation quality.
 void rotation_quality_on(BuilderWindow& b) {
