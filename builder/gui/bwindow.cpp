@@ -229,8 +229,9 @@ int question_3b(BuilderWindow& b, const std::string& text, const char* third, in
 
 // The builder file's Save As; a named model's name and folder are offered.
 void save_dialog(BuilderWindow& b) {
-  std::string path, name = b.file_name;
   const bool named = b.file_name != "untitled";
+  // whole, so that a name given relative to here is offered in its folder
+  std::string path, name = named ? std::filesystem::absolute(b.file_name).string() : b.file_name;
   if (call_file_dialog(3, path, GTK_WINDOW(b.window), named ? &name : nullptr) == GTK_RESPONSE_ACCEPT)
     builder_save_as(b, path);
 }

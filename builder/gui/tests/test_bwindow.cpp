@@ -691,6 +691,25 @@ TEST_F(BuilderWindowTest, AnImportedMoleculeIsSavedBeforeTheInputGenerator) {
   conf().inpmaker_path = inpmaker_before;
 }
 
+// The builder file's Save As offers a model named relative to the working
+// folder in that folder, not in the last folder of the file dialogs.
+TEST_F(BuilderWindowTest, SaveAsOffersTheModelsOwnFolder) {
+  fs::create_directory(dir_ + "/sub");
+  fs::copy_file(dir_ + "/water.xlb", dir_ + "/sub/water.xlb");
+  const auto here = fs::current_path();
+  fs::current_path(dir_ + "/sub");
+  BuilderWindow& b = open("water.xlb");
+  guifix::menu_activate(b, "/Build/Center All");
+  const std::string before = read_text("water.xlb");
+  g_answer = GTK_RESPONSE_ACCEPT;  // the name as offered, replacing the file
+  guifix::menu_activate(b, "/File/Save As...");
+  g_answer = GTK_RESPONSE_OK;
+  fs::current_path(here);
+  EXPECT_EQ(b.state.modified, 0);
+  EXPECT_NE(read_text(dir_ + "/sub/water.xlb"), before);
+  EXPECT_EQ(read_text(dir_ + "/water.xlb"), before);
+}
+
 // A serial job is reaped when it ends and its end shown in the status line,
 // a failure also in a message with its status.
 TEST_F(BuilderWindowTest, SerialJobsAreReapedAndTheirEndShown) {
