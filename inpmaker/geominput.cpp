@@ -47,6 +47,26 @@ std::vector<std::string> bas_files(const std::string& dir) {
 
 std::string stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
+// A file for reading; a folder is refused (reading one throws).
+bool open_file(std::ifstream& f, const std::string& path) {
+  if (orvane::isadirectory(path)) return false;
+  f.open(path, std::ios::binary);
+  return f.is_open();
+}
+
+// Runs `read`; a read error of the stream (the run time throws
+// std::ios_base::failure from a failing read) names the file and gives -1.
+template <class Read>
+int guarded_read(const std::string& path, std::ostream& err, Read read) {
+  try {
+    read();
+  } catch (const std::ios_base::failure& e) {
+    err << "Error reading " << path << ": " << e.what() << "\n";
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Args parse_args(std::span<const std::string> args, std::ostream& out) {
@@ -77,9 +97,8 @@ int read_xlb_geometry(const std::string& path, const std::string& deck, Geometry
       err << "Invalid extension.  Unable to open " << path << " file.\n";
       return -1;
     }
-    file.open(path, std::ios::binary);
-    if (!file.is_open()) {
-      err << "Ubable to open " << path << " file.\n";
+    if (!open_file(file, path)) {
+      err << "Unable to open " << path << " file.\n";
       return -1;
     }
     src = &file;
@@ -88,31 +107,32 @@ int read_xlb_geometry(const std::string& path, const std::string& deck, Geometry
   deck_path = !deck.empty() ? deck : path == "-" ? std::string("untitled.inp") : with_extension(path, ".inp");
   orvane::LineSource lines(*src);
   std::string line;
-  while (lines.read(line, kXlbLine)) {
-    if (!orvane::starts_with(line, "$coord")) continue;
-    double factor = 1.0;
-    if (orvane::scan(orvane::after(line, 7), factor) != 1) factor = 1.0;
+  return guarded_read(path, err, [&] {
     while (lines.read(line, kXlbLine)) {
-      if (orvane::starts_with(line, "$")) {
-        lines.unread(line);
-        break;
+      if (!orvane::starts_with(line, "$coord")) continue;
+      double factor = 1.0;
+      if (orvane::scan(orvane::after(line, 7), factor) != 1) factor = 1.0;
+      while (lines.read(line, kXlbLine)) {
+        if (orvane::starts_with(line, "$")) {
+          lines.unread(line);
+          break;
+        }
+        double x = 0, y = 0, z = 0;
+        std::string sym;
+        if (orvane::scan(line, x, y, z, sym) < 4) {
+          orvane::input_error(err, line);
+          continue;
+        }
+        add_atom(g, x, y, z, factor, lower(sym));
       }
-      double x = 0, y = 0, z = 0;
-      std::string sym;
-      if (orvane::scan(line, x, y, z, sym) < 4) {
-        orvane::input_error(err, line);
-        continue;
-      }
-      add_atom(g, x, y, z, factor, lower(sym));
     }
-  }
-  return 0;
+  });
 }
 
 int read_inp_geometry(const std::string& path, Geometry& g, std::ostream& err) {
   g.clear();
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
+  std::ifstream file;
+  if (!open_file(file, path)) {
     err << "Unable to open input file " << path << "\n\n";
     return -1;
   }
@@ -120,25 +140,26 @@ int read_inp_geometry(const std::string& path, Geometry& g, std::ostream& err) {
   std::string line;
   bool in_geometry = false;
   double factor = 1.0;
-  while (lines.read(line, kDeckLine)) {
-    line = lower(line);
-    if (!in_geometry) {
-      if (orvane::starts_with(line, "geom")) {
-        in_geometry = true;
-        factor = line.find("bohr") != std::string::npos ? orvane::kAngstromPerBohr : 1.0;
+  return guarded_read(path, err, [&] {
+    while (lines.read(line, kDeckLine)) {
+      line = lower(line);
+      if (!in_geometry) {
+        if (orvane::starts_with(line, "geom")) {
+          in_geometry = true;
+          factor = line.find("bohr") != std::string::npos ? orvane::kAngstromPerBohr : 1.0;
+        }
+        continue;
       }
-      continue;
+      int num = 0;
+      double x = 0, y = 0, z = 0;
+      std::string sym;
+      if (orvane::scan(line, num, sym, x, y, z) < 5) {
+        sym.clear();
+        if (orvane::scan(line, sym, x, y, z) < 4) break;
+      }
+      add_atom(g, x, y, z, factor, sym);
     }
-    int num = 0;
-    double x = 0, y = 0, z = 0;
-    std::string sym;
-    if (orvane::scan(line, num, sym, x, y, z) < 5) {
-      sym.clear();
-      if (orvane::scan(line, sym, x, y, z) < 4) break;
-    }
-    add_atom(g, x, y, z, factor, sym);
-  }
-  return 0;
+  });
 }
 
 std::string basis_dir(const std::string& install_root, const std::string& build_root,
@@ -208,10 +229,11 @@ void sort_basis_names(std::vector<std::string>& names) {
 }
 
 int read_text_file(const std::string& path, std::string& text) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f.is_open()) return -1;
+  std::ifstream f;
+  if (!open_file(f, path)) return -1;
   std::ostringstream ss;
-  ss << f.rdbuf();
+  std::ostringstream ignored;
+  if (guarded_read(path, ignored, [&] { ss << f.rdbuf(); }) != 0) return -1;
   text = ss.str();
   return 0;
 }

@@ -103,17 +103,31 @@ struct PrivateDir {
 
 struct Run {
   Atoms atoms;
+  std::string source;   // the file the atoms came from (a deck's referenced file)
   bool copied = false;  // the "xlb" copy went to standard output instead of a block
 };
+
+// A reader that found no atom: refused, naming the file (and the deck's card).
+int no_atoms(const std::string& where, int card_line, const std::string& style) {
+  std::cerr << "xyzmorph: " << where;
+  if (card_line > 0) std::cerr << ", line " << card_line << " (its GEOM card)";
+  std::cerr << ": no atoms read in the " << style << " style\n";
+  return kFailed;
+}
 
 // The main program's atom lines, from the first line of `in`.
 int rdstdgeo(std::istream& in, const std::string& where, int first_line, Atoms& a) {
   std::string line;
-  for (int n = first_line; get_line(in, line, 80); ++n) {
+  int n = first_line;
+  bool ended = false;
+  for (; get_line(in, line, 80); ++n) {
     if (line.size() >= 80) line[79] = ' ';
     line = ltrim(line);
     if (!line.empty() && (line[0] == '!' || line[0] == '?' || line[0] == '$')) continue;
-    if (ends_geometry(line)) break;
+    if (ends_geometry(line)) {
+      ended = true;
+      break;
+    }
     const auto blank = line.find(' ');
     if (blank == std::string::npos || blank > 8) {
       converr(std::cout, 8, "GEOMETRY module", "Atomic Symbol Too Long for input atom",
@@ -136,8 +150,18 @@ int rdstdgeo(std::istream& in, const std::string& where, int first_line, Atoms& 
     }
     a.symbols.push_back(lower(line.substr(0, blank)));
     a.xyz.insert(a.xyz.end(), v, v + 3);
+    a.lines.push_back(n);
   }
-  return kWritten;
+  if (a.count() > 0) return kWritten;
+  std::cerr << "xyzmorph: " << where;
+  if (ended)
+    std::cerr << ", line " << n << ": the geometry ends before its first atom line: "
+              << (line.empty() ? std::string("a blank line") : rtrim(line)) << "\n";
+  else if (n == 1)
+    std::cerr << ": no atom lines (the file holds no line)\n";
+  else
+    std::cerr << ": the file ends at line " << n - 1 << " before an atom line\n";
+  return kFailed;
 }
 
 // One of the main program's foreign readers on `path`; the Z-matrix style
@@ -181,6 +205,7 @@ int landed_reader(const std::string& style, const std::string& path, int zmat_li
     const double* r = xnuc.data() + 5 * std::size_t(i);
     a.symbols.push_back(lower(rtrim(xal::atom_label(r))));
     for (int k = 1; k <= 3; ++k) a.xyz.push_back(r[k]);
+    a.lines.push_back(0);
   }
   return kWritten;
 }
@@ -213,7 +238,11 @@ int rdinpgeo(const std::string& path, Run& run) {
       break;
     }
   }
-  if (!found && n < 100) return kWritten;  // the end before a card: no atoms
+  if (!found && n < 100) {
+    std::cerr << "xyzmorph: " << path << ": no GEOM or NUCL card (the deck holds " << n
+              << (n == 1 ? " line)\n" : " lines)\n");
+    return kFailed;
+  }
   card.resize(256, ' ');  // a record of 256 columns
   const std::string low = lower(card);
   const bool bohr = low.find("bohr ") != std::string::npos && low.find("bohr ") <= 75;
@@ -252,10 +281,15 @@ int rdinpgeo(const std::string& path, Run& run) {
         break;
       }
     }
-    if (!referenced.is_open()) return kWritten;  // no file: no atoms
+    if (!referenced.is_open() || std::filesystem::is_directory(where)) {
+      std::cerr << "xyzmorph: " << path << ", line " << n << ": cannot read the file " << file
+                << " its GEOM card names\n";
+      return kFailed;
+    }
     src = &referenced;
     first_line = 1;
   }
+  run.source = where;
   int rc = kWritten;
   PrivateDir d;
   if (word_at(style, "xlb")) {
@@ -278,6 +312,7 @@ int rdinpgeo(const std::string& path, Run& run) {
     const std::string copy = first_line == 1 ? where : rest_to_file(*src, d, path);
     const std::string kind = style == "rv90" || style == "zmat" ? style : style.substr(0, 3);
     rc = landed_reader(kind, copy, kDeckZmatLines, run.atoms);
+    if (rc == kWritten && run.atoms.count() == 0) return no_atoms(path, n, kind);
   }
   if (rc == kWritten && bohr)
     for (double& v : run.atoms.xyz) v *= kBohrToAngstrom;
@@ -297,13 +332,20 @@ const char* const kUsage[] = {"",
                               "   hin  - Hyperchem input",
                               ""};
 
-void field(std::ostream& out, double v) {
-  char b[32];
+std::string f10_6(double v) {
+  char b[400];
   std::snprintf(b, sizeof b, "%10.6f", v);
-  out << (std::string(b).size() > 10 ? std::string(10, '*') : std::string(b));
+  return b;
+}
+
+void field(std::ostream& out, double v) {
+  const std::string b = f10_6(v);
+  out << (b.size() > 10 ? std::string(10, '*') : b);
 }
 
 }  // namespace
+
+bool fits_field(double v) { return std::isfinite(v) && f10_6(v).size() <= 10; }
 
 bool is_dummy(const std::string& s) {
   return (!s.empty() && s[0] == 'x' && s.rfind("xe", 0) != 0) || s == "du" ||
@@ -345,6 +387,15 @@ int cnvmain(std::span<const std::string> args) {
     std::cerr << "xyzmorph: no input file " << (file.empty() ? std::string("given") : file) << "\n";
     return kFailed;
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::cerr << "xyzmorph: " << file << " is a folder, not a geometry file\n";
+    return kFailed;
+  }
+  if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0) {
+    std::cerr << "xyzmorph: " << file << " is empty\n";
+    return kFailed;
+  }
   std::ifstream probe(file);
   if (!probe) {
     std::cerr << "xyzmorph: cannot read " << file << "\n";
@@ -352,6 +403,7 @@ int cnvmain(std::span<const std::string> args) {
   }
   program_setup();
   Run run;
+  run.source = file;
   int rc = kWritten;
   if (style == "read" || word_at(style, "xyz")) {
     rc = rdstdgeo(probe, file, 1, run.atoms);
@@ -361,6 +413,7 @@ int cnvmain(std::span<const std::string> args) {
              word_at(style, "car") || style == "zmat" || word_at(style, "hin")) {
     const std::string kind = style == "rv90" || style == "zmat" ? style : style.substr(0, 3);
     rc = landed_reader(kind, file, kMaxAtoms, run.atoms);
+    if (rc == kWritten && run.atoms.count() == 0) rc = no_atoms(file, 0, kind);
   } else {
     std::cout << " Unrecognized input format - BYE!\n";
     return kFailed;
@@ -369,12 +422,26 @@ int cnvmain(std::span<const std::string> args) {
   if (rc != kWritten) return rc;
   // A reader's arithmetic (a Z-matrix of absurd lengths) can leave what
   // no file line held; the main program refuses such a centre too.
-  for (std::size_t k = 0; k < run.atoms.xyz.size(); ++k)
-    if (!std::isfinite(run.atoms.xyz[k])) {
-      std::cerr << "xyzmorph: " << file << ": a coordinate of centre " << k / 3 + 1
-                << " is not a finite number\n";
-      return kFailed;
+  // A kept centre whose coordinate the F10.6 field cannot hold is refused
+  // rather than written as asterisks.
+  for (std::size_t k = 0; k < run.atoms.xyz.size(); ++k) {
+    const double v = run.atoms.xyz[k];
+    const std::size_t i = k / 3;
+    const bool finite = std::isfinite(v);
+    if (finite && (fits_field(v) || is_dummy(run.atoms.symbols[i]))) continue;
+    std::cerr << "xyzmorph: " << (finite ? run.source : file);
+    if (finite && run.atoms.lines[i] > 0) std::cerr << ", line " << run.atoms.lines[i];
+    if (!finite)
+      std::cerr << ": a coordinate of centre " << i + 1 << " is not a finite number\n";
+    else
+    {
+      char value[64];
+      std::snprintf(value, sizeof value, "%.10g", v);
+      std::cerr << ": coordinate " << "xyz"[k % 3] << " of centre " << i + 1 << " (" << value
+                << ") does not fit the output field F10.6 (-99.999999 to 999.999999)\n";
     }
+    return kFailed;
+  }
   if (!run.copied) write_block(std::cout, run.atoms);
   std::cout.flush();
   return kWritten;

@@ -17,6 +17,7 @@ inline constexpr double kBohrToAngstrom = 0.5291772486020578;
 struct Atoms {
   std::vector<std::string> symbols;  // lower case, at most 8 characters
   std::vector<double> xyz;           // three a centre, in the file's unit
+  std::vector<int> lines;            // each centre's line in its file, 0 when not known
   int count() const { return int(symbols.size()); }
 };
 
@@ -28,6 +29,8 @@ enum Status { kWritten = 0, kFailed = 1, kZmatStop = 9 };
 // and reports on standard output, failures naming a file on standard error.
 int cnvmain(std::span<const std::string> args);
 
+// Whether `v` fits the block's F10.6 field (below 1000 and above -100).
+bool fits_field(double v);
 // The "$coord" block of the kept atoms (dummies and point charges left out).
 void write_block(std::ostream& out, const Atoms& a);
 bool is_dummy(const std::string& symbol);

@@ -127,8 +127,20 @@ double cot_half(int fov) {
 }  // namespace
 
 void zoom_out(BuilderView& v, const Molecule& m) {
-  v.center[0] = v.center[1] = v.center[2] = 0.0f;
-  v.zoom = float(zoom_out_distance(m.box_min, m.box_max, v.fov));
+  double lo[3], hi[3];
+  fit_box(m, lo, hi);
+  const ViewFit f = fit_view_to_box(lo, hi, v.fov);
+  for (int k = 0; k < 3; ++k) v.center[k] = float(f.centre[k]);
+  v.zoom = v.fit_dist = float(f.dist);
+}
+
+double builder_fog_density(const BuilderView& v) {
+  return fitted_fog_density(kBuilderFogDensity, v.fit_dist);
+}
+
+double builder_far_plane(const BuilderView& v, const Molecule& m) {
+  const double centre[3] = {v.center[0], v.center[1], v.center[2]};
+  return far_clip(500.0, v.zoom, centre, m.box_min, m.box_max);
 }
 
 void zoom_in(BuilderView& v, const float* c1, const float* c2) {

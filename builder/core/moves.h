@@ -10,14 +10,24 @@ namespace orvane {
 
 // The builder's view of its molecule: orientation quaternion (x, y, z, w),
 // eye distance and the point shown at the middle; perspective angle in
-// whole degrees. The view matrix is translate(-zoom along z), the matrix of
-// quat, translate(-center).
+// whole degrees; the eye distance of the last fit, from which the fog is
+// scaled. The view matrix is translate(-zoom along z), the matrix of quat,
+// translate(-center).
 struct BuilderView {
   float quat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float zoom = 25.0f;
   float center[3] = {0.0f, 0.0f, 0.0f};
   int fov = 45;
+  float fit_dist = 25.0f;
 };
+
+// The fog density per bohr at the builder's start (the graphics set-up's)
+// and as the view draws it: scaled as the viewer scales it from the fit.
+inline constexpr float kBuilderFogDensity = 0.01f;
+double builder_fog_density(const BuilderView& v);
+// The far clipping plane: 500 bohr, or beyond the molecule's box as the
+// viewer's far plane (its box_min/box_max).
+double builder_far_plane(const BuilderView& v, const Molecule& m);
 
 // Every selected atom moves by -delta.
 void move_selection(BModel& m, BuildState& s, const double* delta);
@@ -41,7 +51,8 @@ enum CenterMethod { kCenterGeometry = 0, kCenterMass = 1, kCenterCharge = 2 };
 // drawing plane's four, or none) move with the atoms.
 void center_model(BModel& m, BuildState& s, int mode, int method, double (*corners)[3]);
 
-// Pan to 0 and the eye distance fitted to the molecule's box.
+// The viewer's fit (viewer/calc/scene.h): the view centred on the atoms'
+// widened box and the eye distance that shows all of it; fit_dist follows.
 void zoom_out(BuilderView& v, const Molecule& m);
 // The middle of the box c1..c2 at the centre, its x extent filling the view.
 void zoom_in(BuilderView& v, const float* c1, const float* c2);

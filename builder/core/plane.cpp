@@ -143,9 +143,9 @@ void mat_vec(const double* m, const double* v, double* out) {
 }
 }  // namespace
 
-void builder_projection(const BuilderView& v, double aspect, double* proj) {
+void builder_projection(const BuilderView& v, double aspect, double* proj, double far_plane) {
   const double top = std::tan(double(v.fov) * M_PI / 360.0);
-  frustum_matrix(-top * aspect, top * aspect, -top, top, 1.0, 500.0, proj);
+  frustum_matrix(-top * aspect, top * aspect, -top, top, 1.0, far_plane, proj);
 }
 
 void builder_modelview(const BuilderView& v, double* mv) {
@@ -162,7 +162,7 @@ void builder_modelview(const BuilderView& v, double* mv) {
 }
 
 void builder_pick_projection(const BuilderView& v, double aspect, double x, double y, double w,
-                             double h, const int* viewport, double* proj) {
+                             double h, const int* viewport, double* proj, double far_plane) {
   // gluPickMatrix: scale the region to the whole view, then translate.
   double pick[16];
   identity(pick);
@@ -171,7 +171,7 @@ void builder_pick_projection(const BuilderView& v, double aspect, double x, doub
   pick[12] = (double(viewport[2]) - 2.0 * (x - viewport[0])) / w;
   pick[13] = (double(viewport[3]) - 2.0 * (y - viewport[1])) / h;
   double p[16];
-  builder_projection(v, aspect, p);
+  builder_projection(v, aspect, p, far_plane);
   mat_mul(pick, p, proj);
 }
 

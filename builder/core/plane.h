@@ -27,14 +27,15 @@ void snap_to_plane_first_point(BModel& m, BuildState& s, const double* n);
 void snap_to_plane_second_point(BModel& m, BuildState& s, const double* n);
 void snap_to_plane_third_point(BModel& m, BuildState& s, const double* n);
 
-// gluPerspective(fov, aspect, 1, 500) and the model view
-// translate(-zoom z) rotation(quat) translate(-center).
-void builder_projection(const BuilderView& v, double aspect, double* proj);
+// gluPerspective(fov, aspect, 1, far_plane) and the model view
+// translate(-zoom z) rotation(quat) translate(-center). The window draws
+// and picks with builder_far_plane (moves.h).
+void builder_projection(const BuilderView& v, double aspect, double* proj, double far_plane = 500.0);
 void builder_modelview(const BuilderView& v, double* mv);
 // The pick matrix of a w x h region centred on (x, y) of the viewport
 // (x0, y0, width, height) times the projection.
 void builder_pick_projection(const BuilderView& v, double aspect, double x, double y, double w,
-                             double h, const int* viewport, double* proj);
+                             double h, const int* viewport, double* proj, double far_plane = 500.0);
 // gluUnProject: the world point of window (x, y) at normalised depth z;
 // false for a singular matrix.
 bool unproject(double x, double y, double z, const double* mv, const double* proj,

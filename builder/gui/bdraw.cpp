@@ -384,7 +384,7 @@ void draw_builder_frame(const BModel& m, const BuildState& s, const BuilderView&
   glClearColor(bg[0], bg[1], bg[2], 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   double proj[16];
-  builder_projection(v, double(w) / double(h > 0 ? h : 1), proj);
+  builder_projection(v, double(w) / double(h > 0 ? h : 1), proj, builder_far_plane(v, m));
   // the rubber band in eye space, before the view's turn and shift
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixd(proj);
@@ -392,6 +392,7 @@ void draw_builder_frame(const BModel& m, const BuildState& s, const BuilderView&
   glLoadIdentity();
   if (valid_selbox(s)) show_selection_box(s, h);
   load_matrices(v, proj);
+  glFogf(GL_FOG_DENSITY, float(builder_fog_density(v)));
   draw_build_molecule(m, s, GL_RENDER, v.zoom);
 }
 
@@ -404,7 +405,8 @@ int select_pass(const BModel& m, const BuildState& s, const BuilderView& v, int 
   glSelectBuffer(GLsizei(buf.size()), buf.data());
   glRenderMode(GL_SELECT);
   double proj[16];
-  builder_pick_projection(v, double(w) / double(h > 0 ? h : 1), cx, cy, pw, ph, vp, proj);
+  builder_pick_projection(v, double(w) / double(h > 0 ? h : 1), cx, cy, pw, ph, vp, proj,
+                          builder_far_plane(v, m));
   load_matrices(v, proj);
   draw_build_molecule(m, s, GL_SELECT, v.zoom);
   glFlush();

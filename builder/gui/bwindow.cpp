@@ -11,6 +11,7 @@
 #include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/fullrun.h"
+#include "builder/gui/jobwatch.h"
 #include "builder/gui/jobwin.h"
 #include "builder/gui/ffwindows.h"
 #include "builder/gui/quickrun.h"
@@ -203,6 +204,7 @@ void restart_history(BuilderWindow& b) {
   destroy_history(b.history);
   save_to_undo(b.history, *b.model, b.state, 0, std::cerr);
   b.state.modified = 0;
+  b.coords_atom = -1;
   sync_controls(b);
 }
 
@@ -225,9 +227,12 @@ int question_3b(BuilderWindow& b, const std::string& text, const char* third, in
   return r;
 }
 
+// The builder file's Save As; a named model's name and folder are offered.
 void save_dialog(BuilderWindow& b) {
-  std::string path;
-  if (call_file_dialog(3, path, GTK_WINDOW(b.window), nullptr) == GTK_RESPONSE_ACCEPT)
+  const bool named = b.file_name != "untitled";
+  // whole, so that a name given relative to here is offered in its folder
+  std::string path, name = named ? std::filesystem::absolute(b.file_name).string() : b.file_name;
+  if (call_file_dialog(3, path, GTK_WINDOW(b.window), named ? &name : nullptr) == GTK_RESPONSE_ACCEPT)
     builder_save_as(b, path);
 }
 
@@ -343,6 +348,7 @@ int open_builder_path(BuilderWindow& b, const std::string& path) {
   std::string name;
   fname_xlb(path, name);
   replace_model(b, std::move(bm), name);
+  b.state.modified = 1;  // named, but no such file yet: unsaved until saved
   if (!note.empty()) quick_message(note, "Import", 0, GTK_WINDOW(b.window));
   return 1;
 }
@@ -391,7 +397,7 @@ void quit(BuilderWindow& b) {
     if (r == GTK_RESPONSE_CANCEL) return;
     if (r == GTK_RESPONSE_YES) {
       save_dialog(b);
-      return;
+      if (b.state.modified) return;  // not saved: the window stays
     }
   }
   end_quick_run(b);
@@ -404,35 +410,66 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// The end of the input generator: a failure shown with what it wrote.
+void inpmaker_ended(const std::string& title, const std::string& program, int status,
+                    const std::string& output) {
+  BuilderWindow* b = g_builder.get();
+  if (status <= 0 || !b || !b->window) return;
+  std::string text = program + " ended with exit status " + std::to_string(status);
+  text += output.empty() ? std::string(".") : ":\n\n" + output;
+  quick_message(text, title, 3, GTK_WINDOW(b->window));
+}
+
+// The end of a serial job, in the status line; a failure also in a message.
+// A job the user killed (no longer the window's, no status) says nothing.
+void serial_ended(pid_t pid, const std::string& deck, int status) {
+  BuilderWindow* b = g_builder.get();
+  if (!b || !b->window) return;
+  const bool current = b->serial_pid == pid;
+  if (current) b->serial_pid = -1;
+  if (status < 0 && !current) return;
+  if (auto* kill = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b->window), "button_kill")))
+    if (current) gtk_widget_set_sensitive(kill, FALSE);
+  const std::string how = status >= 0 ? "exit status " + std::to_string(status) : "exit status unknown";
+  if (status <= 0) {
+    push(b->status_bar, "Serial job " + deck + " finished (" + how + ")");
+    return;
+  }
+  push(b->status_bar, "Serial job " + deck + " failed (" + how + ")");
+  quick_message("Error during execution of XAL Job\n" + deck + "\n(" + how + ")", "XAL Job error", 3,
+                GTK_WINDOW(b->window));
+}
+
 // Starts a deck program; the serial main program runs in the deck's folder.
+// The input generator and the serial job are followed to their end.
 void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
   std::vector<std::string> argv = deck_command(action, e, b.file_name, conf());
   if (argv.empty()) return;
   // found from here, before the serial run moves to the deck's folder
   if (const std::string p = find_program(argv[0], process_path_list()); !p.empty())
     argv[0] = std::filesystem::absolute(p).string();
-  std::string here;
-  const std::string dir = dir_part(e.deck);
-  if (action == kDeckSerial && !dir.empty()) {
-    char* cwd = getcwd(nullptr, 0);
-    here = cwd ? cwd : "";
-    std::free(cwd);
-    if (here.empty() || chdir(dir.c_str()) != 0) here.clear();
+  pid_t pid = -1;
+  if (action == kDeckSerial) {
+    pid = start_watched_program(argv, dir_part(e.deck), false,
+                                [deck = e.deck](pid_t p, int status, const std::string&) {
+                                  serial_ended(p, deck, status);
+                                });
+  } else if (action == kDeckEdit) {
+    pid = start_watched_program(argv, "", true,
+                                [program = argv[0]](pid_t, int status, const std::string& output) {
+                                  inpmaker_ended(kDeckItems[kDeckEdit], program, status, output);
+                                });
+  } else {
+    pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
+    if (pid > 0) release_child(pid);
   }
-  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
-  if (!here.empty() && chdir(here.c_str()) != 0) std::cerr << "Cannot return to " << here << "\n";
-  if (pid < 0) {
+  if (pid <= 0) {
     quick_message(start_failure_text(deck_program_key(action), deck_program(action, conf()),
                                      "Cannot start " + argv[0] + "!\n"),
                   kDeckItems[action], 3, GTK_WINDOW(b.window));
     return;
   }
-  if (action == kDeckSerial) {
-    if (b.serial_pid > 0) release_child(b.serial_pid);
-    b.serial_pid = pid;
-  } else {
-    release_child(pid);
-  }
+  if (action == kDeckSerial) b.serial_pid = pid;
 }
 
 void deck_item_activated(GtkMenuItem* item, gpointer) {
@@ -462,9 +499,11 @@ void calc_new(BuilderWindow& b) {
     return;
   }
   argv.push_back(b.file_name);
-  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
-  if (pid > 0) release_child(pid);
-  else quick_message("Cannot start " + argv[0] + "!\n", "New", 3, GTK_WINDOW(b.window));
+  const pid_t pid = start_watched_program(
+      argv, "", true, [program = argv[0]](pid_t, int status, const std::string& output) {
+        inpmaker_ended("New", program, status, output);
+      });
+  if (pid <= 0) quick_message("Cannot start " + argv[0] + "!\n", "New", 3, GTK_WINDOW(b.window));
 }
 
 void set_toggle(BuilderWindow& b, const char* tooltip, bool on) {
@@ -524,6 +563,8 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       return;
     case kCenter:
       center_model(*b.model, b.state, a, d.center_method, d.plane_corners);
+      // the view is fitted about the box's middle: it follows the model
+      if (a == 0) zoom_out(b.view, *b.model);
       save_to_undo(b.history, *b.model, b.state, 103, std::cerr);
       sync_controls(b);
       break;
@@ -741,7 +782,7 @@ void glarea_realize(GtkGLArea* area, gpointer) {
   gtk_gl_area_make_current(area);
   if (gtk_gl_area_get_error(area)) return;
   init_fonts();
-  initgl(0.01f, conf().builder_RGB.data());
+  initgl(kBuilderFogDensity, conf().builder_RGB.data());
 }
 
 void draw_now(BuilderWindow& b, int w, int h) { draw_builder_frame(*b.model, b.state, b.view, w, h); }
@@ -902,6 +943,7 @@ void builder_redraw(BuilderWindow& b) {
 void builder_atoms_moved(BuilderWindow& b) {
   builder_redraw(b);
   binfo_win_update(b);
+  if (b.coords_atom >= 0 && b.glarea) show_coordinates(b, b.glarea, b.coords_atom, nullptr);
 }
 
 bool save_builder_png(BuilderWindow& b, const std::string& path) {

@@ -42,6 +42,7 @@ struct BuilderWindow {
   std::vector<CalcEntry> calc_entries;   // the Calculation menu's decks
   std::vector<GtkWidget*> calc_items;    // their menu items
   pid_t serial_pid = -1;                 // the serial job last started
+  int coords_atom = -1;                  // the atom the X, Y, Z entries show
   GtkWidget* graphics_window = nullptr;  // "Graphics Options" once made
   MovieWindow* movie = nullptr;          // "Frame Capture", made at start
   std::string conf_name;
@@ -84,7 +85,7 @@ void sync_controls(BuilderWindow& b);
 inline BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
-// After the atoms moved: the view and the Info panel.
+// After the atoms moved: the view, the Info panel and the X, Y, Z entries.
 void builder_atoms_moved(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.
 void update_calc_menu(BuilderWindow& b);

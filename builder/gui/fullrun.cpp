@@ -18,6 +18,7 @@
 #include "builder/core/history.h"
 #include "builder/core/select.h"
 #include "builder/gui/constrwin.h"
+#include "builder/gui/jobwatch.h"
 #include "viewer/core/config.h"
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/launch.h"
@@ -241,16 +242,10 @@ std::string make_job_folder() {
 // changed around the start only.
 pid_t start_in(const std::string& folder, const std::vector<std::string>& argv, int& out_fd,
                int& in_fd) {
-  const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0 || ::chdir(folder.c_str()) != 0) {
-    if (here >= 0) ::close(here);
-    return -1;
-  }
-  int err_fd = -1;
-  const pid_t pid = launch_ext_app(argv, out_fd, in_fd, err_fd, std::cerr);
-  if (::fchdir(here) != 0) std::cerr << "Cannot return to the working directory\n";
-  ::close(here);
-  return pid;
+  return start_in_folder(folder, [&] {
+    int err_fd = -1;
+    return launch_ext_app(argv, out_fd, in_fd, err_fd, std::cerr);
+  });
 }
 
 }  // namespace

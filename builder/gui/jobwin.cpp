@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "builder/core/jobout.h"
+#include "builder/gui/jobwatch.h"
 #include "viewer/core/config.h"
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/launch.h"
@@ -174,7 +175,7 @@ gboolean timeout_update_output(gpointer data) {
   scroll_to_end(jw.log_view);
   gtk_widget_show(jw.window);
   const pid_t pid = job_pid(b);
-  gtk_widget_set_sensitive(jw.kill_button, pid > 0 && process_alive(pid));
+  gtk_widget_set_sensitive(jw.kill_button, child_running(pid));
   if (!jw.follow.ended) return TRUE;
   const bool failed = jw.follow.failed;
   const std::string job = jw.job_file;
@@ -201,7 +202,7 @@ GtkWidget* call_statuscheck(BuilderWindow& b, const std::string& job_file) {
   }
   gtk_widget_show(w);
   const pid_t pid = job_pid(b);
-  gtk_widget_set_sensitive(g_win->kill_button, pid > 0 && process_alive(pid));
+  gtk_widget_set_sensitive(g_win->kill_button, child_running(pid));
   return w;
 }
 

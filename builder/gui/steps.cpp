@@ -84,7 +84,7 @@ void world_point(BuilderWindow& b, GtkWidget* area, double x, double y, double* 
   const Area a = area_of(area);
   double mv[16], proj[16];
   builder_modelview(b.view, mv);
-  builder_projection(b.view, double(a.w) / double(a.h), proj);
+  builder_projection(b.view, double(a.w) / double(a.h), proj, builder_far_plane(b.view, *b.model));
   const int vp[4] = {0, 0, a.w, a.h};
   get_mouse_world_coords(*b.model, b.state, mv, proj, vp, x * a.scale, a.h - y * a.scale, out);
 }
@@ -157,9 +157,13 @@ const Molecule* current_fragment(BuilderWindow& b, int*& attach_atom) {
   return v->model.get();
 }
 
-// The entries under the drawing area get x, y, z in angstrom.
+}  // namespace
+
 void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const double* world) {
-  const double* p = is_atom(*b.model, picked) ? b.model->atom_coords[picked] : world;
+  const bool atom = is_atom(*b.model, picked);
+  b.coords_atom = atom ? picked : -1;
+  if (!atom && !world) return;
+  const double* p = atom ? b.model->atom_coords[picked] : world;
   const char* keys[3] = {"Xentry", "Yentry", "Zentry"};
   for (int k = 0; k < 3; ++k) {
     auto* e = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(area), keys[k]));
@@ -169,6 +173,8 @@ void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const doubl
     gtk_entry_set_text(GTK_ENTRY(e), text);
   }
 }
+
+namespace {
 
 // While the view turns the spheres use the rotation quality.
 void rotation_quality_on(BuilderWindow& b) {
@@ -1051,7 +1057,7 @@ bool window_point(const BuilderWindow& b, const double* p, int& x, int& y) {
   const Area a = area_of(b.glarea);
   double mv[16], proj[16];
   builder_modelview(b.view, mv);
-  builder_projection(b.view, double(a.w) / double(a.h), proj);
+  builder_projection(b.view, double(a.w) / double(a.h), proj, builder_far_plane(b.view, *b.model));
   double eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
   for (int r = 0; r < 4; ++r)
     eye[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];

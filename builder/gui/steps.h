@@ -30,6 +30,11 @@ float zoom_after_drag(float zoom, double dy, int h);
 // nothing clears both.
 void info_pick(Molecule& m, int picked);
 
+// The entries under the drawing area get x, y, z in angstrom: the picked
+// atom's (remembered in coords_atom, so that they follow it when it moves)
+// or else the world point (none: the entries stay).
+void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const double* world);
+
 // The event as current_action reads it (buttons, keys, whole pixels, the
 // time of day of a motion).
 PointerEvent pointer_event(const GdkEvent* e);

@@ -2,10 +2,13 @@
 // closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "bmodel_fix.h"
 #include "builder/core/moves.h"
+#include "builder/core/plane.h"
 #include "builder/core/structure.h"
 
 namespace orvane {
@@ -121,16 +124,22 @@ TEST(BuilderMoves, ViewFitsAndFaces) {
   v.center[0] = 4.0f;
   zoom_out(v, *one);
   EXPECT_EQ(v.zoom, 25.0f);
+  EXPECT_EQ(v.fit_dist, 25.0f);
   EXPECT_EQ(v.center[0], 0.0f);
-  // Perspective 45: half angle 22 degrees, not 22.5.
+  // The viewer's fit: about the middle of the atoms' box widened by 0.6 of
+  // its extent (at most 15 bohr a side); perspective 45 halves to 22 degrees.
   auto wide = make_bmodel({{"C", 20, 0, 0}, {"C", -3, 0, 0}}, {});
   get_bounding_box(*wide);
   zoom_out(v, *wide);
-  EXPECT_NEAR(v.zoom, 20.0 / std::tan(22.0 * M_PI / 180.0) + 5.0, 1e-4);
+  const double half = 0.5 * 23.0 + 13.8;
+  EXPECT_NEAR(v.center[0], 8.5, 1e-6);
+  EXPECT_EQ(v.center[1], 0.0f);
+  EXPECT_NEAR(v.zoom, half / std::tan(22.0 * M_PI / 180.0) + 5.0, 1e-4);
+  EXPECT_EQ(v.fit_dist, v.zoom);
   // Perspective 1: the half angle is held at 0.5 degrees.
   v.fov = 1;
   zoom_out(v, *wide);
-  EXPECT_NEAR(v.zoom, 20.0 / std::tan(0.5 * M_PI / 180.0) + 5.0, 1e-1);
+  EXPECT_NEAR(v.zoom, half / std::tan(0.5 * M_PI / 180.0) + 5.0, 1e-1);
   v.fov = 45;
   const float c1[3] = {-2, 0, 0}, c2[3] = {6, 4, 2};
   zoom_in(v, c1, c2);
@@ -151,6 +160,56 @@ TEST(BuilderMoves, ViewFitsAndFaces) {
     face_front(v, *one, c.axis);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(v.quat[k], c.want[k], 1e-7) << c.axis << " " << k;
     EXPECT_EQ(v.zoom, 25.0f);
+  }
+}
+
+// A large or far molecule, fitted: every atom inside the picture and
+// between the clipping planes, the view's middle as foggy as a small
+// molecule's at 25 bohr and no atom fogged to the background colour.
+TEST(BuilderMoves, FittedViewsHoldLargeAndDistantMolecules) {
+  struct Case {
+    const char* name;
+    int atoms;
+    double spacing, offset[3];
+  };
+  const Case cases[] = {
+      {"water box of 1002 centres from the origin on", 1002, 5.9, {0, 0, 0}},
+      {"peptide-sized cloud 34 bohr from the origin", 203, 2.6, {34, 0, 0}},
+      {"small molecule far away", 3, 1.8, {-300, 200, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = make_bmodel({}, {});
+    grow_bmodel_to(*m, c.atoms, 0, std::cerr);
+    const int side = int(std::ceil(std::cbrt(double(c.atoms))));
+    for (int i = 0; i < c.atoms; ++i) {
+      const int ix = i % side, iy = i / side % side, iz = i / (side * side);
+      m->atom_coords[i][0] = c.offset[0] + c.spacing * ix;
+      m->atom_coords[i][1] = c.offset[1] + c.spacing * iy;
+      m->atom_coords[i][2] = c.offset[2] + c.spacing * iz;
+      m->atom_types[std::size_t(i)] = 7;
+    }
+    m->n_atoms = c.atoms;
+    get_bounding_box(*m);
+    BuilderView v;
+    zoom_out(v, *m);
+    double mv[16], proj[16];
+    builder_modelview(v, mv);
+    const double aspect = 713.0 / 641.0;  // the builder's drawing area
+    builder_projection(v, aspect, proj, builder_far_plane(v, *m));
+    double deepest = 0;
+    for (int i = 0; i < c.atoms; ++i) {
+      const double* p = m->atom_coords[i];
+      double e[4], q[4];
+      for (int r = 0; r < 4; ++r) e[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
+      for (int r = 0; r < 4; ++r) q[r] = proj[r] * e[0] + proj[4 + r] * e[1] + proj[8 + r] * e[2] + proj[12 + r] * e[3];
+      ASSERT_GT(q[3], 0.0) << i;
+      for (int k = 0; k < 3; ++k) EXPECT_LT(std::fabs(q[k] / q[3]), 1.0) << "atom " << i << " axis " << k;
+      deepest = std::max(deepest, -e[2]);
+    }
+    const double d = builder_fog_density(v);
+    EXPECT_NEAR(d * v.fit_dist, kBuilderFogDensity * 25.0, 1e-9);
+    EXPECT_GT(std::exp(-(d * deepest) * (d * deepest)), 0.5) << deepest;
   }
 }
 

@@ -148,8 +148,10 @@ TEST(BuilderFile, FactorsSectionsAndRefusals) {
       {upper, "Invalid extension.  Unable to open " + upper + " file.\n"},
       {"water", "Invalid extension.  Unable to open water file.\n"},
       {(d.path / "missing.xlb").string(),
-       "Ubable to open " + (d.path / "missing.xlb").string() + " file.\n"},
+       "Unable to open " + (d.path / "missing.xlb").string() + " file.\n"},
+      {(d.path / "folder.xlb").string(), "Unable to open " + (d.path / "folder.xlb").string() + " file.\n"},
   };
+  std::filesystem::create_directory(d.path / "folder.xlb");
   for (const Bad& b : bad) {
     std::ostringstream e;
     EXPECT_EQ(read_xlb_geometry(b.path, "", g, name, deck, in, e), -1);
@@ -187,6 +189,15 @@ TEST(DeckGeometry, Forms) {
   std::ostringstream err;
   EXPECT_EQ(read_inp_geometry("/nonexistent/job.inp", g, err), -1);
   EXPECT_EQ(err.str(), "Unable to open input file /nonexistent/job.inp\n\n");
+  // A folder of a deck's name, for the geometry and for the preview text.
+  const std::string folder = (d.path / "folder.inp").string();
+  std::filesystem::create_directory(folder);
+  std::ostringstream ferr;
+  EXPECT_EQ(read_inp_geometry(folder, g, ferr), -1);
+  EXPECT_EQ(ferr.str(), "Unable to open input file " + folder + "\n\n");
+  std::string text = "kept";
+  EXPECT_EQ(read_text_file(folder, text), -1);
+  EXPECT_EQ(text, "kept");
 }
 
 TEST(BasisList, SortExample) {

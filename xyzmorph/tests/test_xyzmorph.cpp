@@ -34,8 +34,12 @@ struct Folder {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
+  // A name ending in "/" is made a folder.
   std::string put(const std::string& name, const std::string& text) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << text;
+    if (name.ends_with('/'))
+      fs::create_directory(path + "/" + name);
+    else
+      std::ofstream(path + "/" + name, std::ios::binary) << text;
     return name;
   }
 };
@@ -73,6 +77,9 @@ std::string water_block() {
 
 constexpr double kDeg = 0.017453292519943295;
 
+// The first bytes of a PNG picture: binary, a NUL and line ends inside.
+const std::string kPicture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\xff\xfe\n\x08\x06", 25);
+
 struct Case {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;
@@ -102,8 +109,6 @@ TEST(Xyzmorph, GoldenOutputs) {
        block({line(0, 0, 0, "o")}), 0, ""},
       {"deck referencing its atoms", {{"w.xyz", kWaterXyz}, {"d.inp", "geom=xal file=w.xyz\nscf\n"}},
        {"d.inp", "inp"}, water_block(), 0, ""},
-      {"deck referencing a missing file", {{"d.inp", "geom=xal file=gone.xyz\n"}}, {"d.inp", "inp"},
-       block({}), 0, ""},
       {"deck copying a builder file", {{"w.xlb", xlb}, {"d.inp", "GEOM=XLB FILE=w.xlb\n"}}, {"d.inp", "inp"},
        "$ident: XLB (Orvane builder file)\n$coord 0.52917706\n"
        "   0.0000000000    0.0000000000    0.0000000000      o  O.3    O_3\n$end\n",
@@ -114,10 +119,10 @@ TEST(Xyzmorph, GoldenOutputs) {
        block({line(0, 0, 0, "o"), line(0, 0, 0.96, "h"), line(h3x, 0, h3z, "h")}), 0, ""},
       {"z-matrix dummy centre", {{"x.zmat", "O\nX 1 1.0\nH 1 0.96 2 90.0\n"}}, {"x.zmat", "zmat"},
        block({line(0, 0, 0, "o"), line(0.96 * std::sin(90 * kDeg), 0, 0.96 * std::cos(90 * kDeg), "h")}), 0, ""},
-      {"overflow and dummies",
-       {{"m.xyz", "C 1234.5 -100.0 0\nx1 0 0 1\nq 0 0 2\ndu 0 0 3\nxe 0 0 4\nc1 0 0 5\nXE 1 1 1\n"}},
+      {"dummies",
+       {{"m.xyz", "C 999.9999994 -99.9999994 0\nx1 0 0 1\nq 0 0 2e6\ndu 0 0 3\nxe 0 0 4\nc1 0 0 5\nXE 1 1 1\n"}},
        {"m.xyz", "xyz"},
-       "$coord 1.0\n **********  **********    0.000000    c       \n" + line(0, 0, 4, "xe") +
+       "$coord 1.0\n" + line(999.999999, -99.999999, 0, "c") + line(0, 0, 4, "xe") +
            line(0, 0, 5, "c1") + line(1, 1, 1, "xe") + "$end\n",
        0, ""},
       {"comments and the end card",
@@ -151,6 +156,44 @@ TEST(Xyzmorph, GoldenOutputs) {
               line(3, 0, 0, "n"), line(3, 0.9377, 0.3816, "h"), line(3.8121, -0.4689, 0.3816, "h"),
               line(2.1879, -0.4689, 0.3816, "h")}),
        0, ""},
+      // Nothing to convert, or a value the block cannot hold: refused, naming file and line.
+      {"empty file", {{"e.xyz", ""}}, {"e.xyz", "xyz"}, "", 1, "xyzmorph: e.xyz is empty"},
+      {"empty deck", {{"e.inp", ""}}, {"e.inp", "inp"}, "", 1, "xyzmorph: e.inp is empty"},
+      {"folder", {{"f.xyz/", ""}}, {"f.xyz", "xyz"}, "", 1, "xyzmorph: f.xyz is a folder"},
+      {"folder as a deck", {{"f.inp/", ""}}, {"f.inp", "inp"}, "", 1, "xyzmorph: f.inp is a folder"},
+      {"picture as a deck", {{"p.inp", kPicture}}, {"p.inp", "inp"}, "", 1,
+       "xyzmorph: p.inp: no GEOM or NUCL card (the deck holds 4 lines)"},
+      {"picture in the hin style", {{"p.hin", kPicture}}, {"p.hin", "hin"}, "", 1,
+       "xyzmorph: p.hin: no atoms read in the hin style"},
+      {"picture in the rv90 style", {{"p.rv", kPicture}}, {"p.rv", "rv90"}, "", 1,
+       "xyzmorph: p.rv: no atoms read in the rv90 style"},
+      {"deck of words", {{"w.inp", "hello world\nthis is no deck\n"}}, {"w.inp", "inp"}, "", 1,
+       "xyzmorph: w.inp: no GEOM or NUCL card (the deck holds 2 lines)"},
+      {"deck without atoms", {{"g.inp", "TEXT=x\ngeom=xal\n\nO 0 0 0\n"}}, {"g.inp", "inp"}, "", 1,
+       "xyzmorph: g.inp, line 3: the geometry ends before its first atom line: a blank line"},
+      {"deck ending at its card", {{"g.inp", "TEXT=x\ngeom=xal\n"}}, {"g.inp", "inp"}, "", 1,
+       "xyzmorph: g.inp: the file ends at line 2 before an atom line"},
+      {"card word first", {{"s.xyz", "scf\nO 0 0 0\n"}}, {"s.xyz", "xyz"}, "", 1,
+       "xyzmorph: s.xyz, line 1: the geometry ends before its first atom line: scf"},
+      {"deck of a car style without atoms", {{"c.inp", "TEXT=x\ngeom=car\nnothing\n"}}, {"c.inp", "inp"}, "",
+       1, "xyzmorph: c.inp, line 2 (its GEOM card): no atoms read in the car style"},
+      {"deck referencing a missing file", {{"d.inp", "TEXT=x\ngeom=xal file=gone.xyz\n"}}, {"d.inp", "inp"},
+       "", 1, "xyzmorph: d.inp, line 2: cannot read the file gone.xyz its GEOM card names"},
+      {"deck referencing a folder", {{"sub/", ""}, {"d.inp", "geom=xal file=sub\n"}}, {"d.inp", "inp"}, "", 1,
+       "xyzmorph: d.inp, line 1: cannot read the file sub its GEOM card names"},
+      {"coordinate too long", {{"b.xyz", "H 0 0 0\nO 0.0 0.0 12345678.9\n"}}, {"b.xyz", "xyz"}, "", 1,
+       "xyzmorph: b.xyz, line 2: coordinate z of centre 2 (12345678.9) does not fit the output field F10.6"},
+      {"coordinate 1e300", {{"b.xyz", "O 1e300 0 0\n"}}, {"b.xyz", "xyz"}, "", 1,
+       "xyzmorph: b.xyz, line 1: coordinate x of centre 1 (1e+300) does not fit"},
+      {"coordinate 1234.5", {{"b.xyz", "C 1234.5 0 0\n"}}, {"b.xyz", "xyz"}, "", 1,
+       "xyzmorph: b.xyz, line 1: coordinate x of centre 1 (1234.5) does not fit"},
+      {"coordinate -100", {{"b.xyz", "C 0 -100.0 0\n"}}, {"b.xyz", "xyz"}, "", 1,
+       "xyzmorph: b.xyz, line 1: coordinate y of centre 1 (-100) does not fit"},
+      {"coordinate of a referenced file", {{"w.xyz", "O 0 0 0\nH 0 0 2000\n"}, {"d.inp", "geom=xal file=w.xyz\n"}},
+       {"d.inp", "inp"}, "", 1, "xyzmorph: w.xyz, line 2: coordinate z of centre 2 (2000) does not fit"},
+      {"coordinate of a pdb file",
+       {{"h.pdb", "ATOM      1  N   ALA A   1    1000.000   2.000   3.000  1.00  0.00           N\nEND\n"}},
+       {"h.pdb", "pdb"}, "", 1, "xyzmorph: h.pdb: coordinate x of centre 1 (1000) does not fit"},
       // Errors: the converter's report form, no block.
       {"symbol too long", {{"l.xyz", "carbonyl1 0 0 0\n"}}, {"l.xyz", "xyz"},
        " CONVERT: ** Error no.  8 in GEOMETRY module **\n"
@@ -202,7 +245,7 @@ TEST(Xyzmorph, GoldenOutputs) {
     for (const auto& e : fs::directory_iterator(d.path)) {
       const std::string n = e.path().filename().string();
       EXPECT_TRUE(n == "stdout.txt" || n == "stderr.txt" ||
-                  std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == n; }))
+                  std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == n || f.first == n + "/"; }))
           << n;
     }
   }

@@ -90,6 +90,20 @@ TEST_F(BuilderScript, StatusFieldsMessageAndPicture) {
   expect_picture(file("shot.png"), "builder_water_5.png");
 }
 
+// Quitting with unsaved changes and "gtk-save" (-8): the Save As on the
+// model's file, its replacement confirmed (-3), and once saved the program
+// ends (the offered name: AnImportedMoleculeIsSavedBeforeTheInputGenerator).
+TEST_F(BuilderScript, QuitSavesUnderTheNameAndEnds) {
+  const std::string before = slurp(file("water.xlb"));
+  const RunResult r = run({"--build", file("water.xlb")},
+                          {"menu /Build/Center All", "menu /File/Quit", "respond -8",
+                           "choose " + file("water.xlb"), "respond -3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string after = slurp(file("water.xlb"));
+  EXPECT_NE(after, before);  // centred and saved
+  EXPECT_NE(after.find("$coord 0.52917706\n"), std::string::npos) << after;
+}
+
 // "--antialias" asks for an accumulation buffer, which the builder's
 // drawing does not use: the same picture as without it.
 TEST_F(BuilderScript, AntialiasDrawsThePlainPicture) {

@@ -21,7 +21,10 @@
 
 #include <gdk/gdkx.h>
 
+#include "builder/core/calcmenu.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/jobwatch.h"
+#include "builder/gui/steps.h"
 #include "builder/gui/tests/bwinfix.h"
 #include "builder/gui/tests/guifix.h"
 #include "viewer/core/launch.h"
@@ -333,7 +336,10 @@ TEST_F(BuilderWindowTest, BackgroundColourChooser) {
     const GdkRGBA c{r, g, bl, 1.0};
     gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &c);
     EXPECT_FLOAT_EQ(conf().builder_RGB[0], float(r));  // live
-    pump();  // answered
+    // answered by the dialog handler, which destroys the dialog
+    g_object_add_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer*>(&d));
+    EXPECT_TRUE(guifix::wait_until([&] { return d == nullptr; })) << "not answered";
+    if (d) g_object_remove_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer*>(&d));
   };
   choose(0.25, 0.5, 0.75, GTK_RESPONSE_OK);
   EXPECT_EQ(conf().builder_RGB, (RGB{0.25f, 0.5f, 0.75f}));
@@ -640,6 +646,125 @@ TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
   std::ofstream(dir_ + "/junk.xyzzy") << "nothing\n";
   EXPECT_EQ(open_builder_path(b, dir_ + "/junk.xyzzy"), 0);
   EXPECT_EQ(b.model->n_atoms, 3);
+}
+
+// A stand-in program: a shell script at path.
+void script(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+// "New Orvane file" names the model after the file but writes nothing: the
+// model counts as unsaved, so "/Calculation/New" first saves it (the Save As
+// offers the name in its folder) and then starts the input generator on it;
+// the generator's failure is shown with what it wrote.
+TEST_F(BuilderWindowTest, AnImportedMoleculeIsSavedBeforeTheInputGenerator) {
+  fs::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water.xlr", dir_ + "/job.xlr");
+  const std::string inpmaker_before = conf().inpmaker_path;
+  BuilderWindow& b = open("");
+  g_answer = kAnswerNewFile;
+  EXPECT_EQ(open_builder_path(b, dir_ + "/job.xlr"), 1);
+  EXPECT_EQ(b.file_name, dir_ + "/job.xlb");
+  EXPECT_EQ(b.state.modified, 1);
+  EXPECT_FALSE(fs::exists(dir_ + "/job.xlb"));
+  const std::string args = dir_ + "/args.txt";
+  conf().inpmaker_path = dir_ + "/inpmaker";
+  script(conf().inpmaker_path, "for a in \"$@\"; do echo \"$a\"; done > " + args + ".part && mv " + args +
+                                   ".part " + args + "\n");
+  g_answer = GTK_RESPONSE_ACCEPT;  // the Save As as offered
+  guifix::menu_activate(b, "/Calculation/New");
+  EXPECT_TRUE(fs::exists(dir_ + "/job.xlb"));
+  EXPECT_EQ(b.state.modified, 0);
+  ASSERT_TRUE(guifix::wait_until([&] { return fs::exists(args) && active_program_watches() == 0; }));
+  EXPECT_EQ(read_text(args), dir_ + "/job.xlb\n");
+  // A generator that refuses the file: its words in a message.
+  script(conf().inpmaker_path,
+         "echo \"Unable to open $1 file.\" >&2\necho \"Cannot read the $1 file!\"\nexit 1\n");
+  g_answer = GTK_RESPONSE_OK;
+  g_messages.clear();
+  guifix::menu_activate(b, "/Calculation/New");
+  ASSERT_TRUE(guifix::wait_until([] { return !g_messages.empty(); }));
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Orvane: New|" + conf().inpmaker_path +
+                                                 " ended with exit status 1:\n\nUnable to open " + dir_ +
+                                                 "/job.xlb file.\nCannot read the " + dir_ + "/job.xlb file!\n"});
+  EXPECT_EQ(active_program_watches(), 0);
+  conf().inpmaker_path = inpmaker_before;
+}
+
+// The builder file's Save As offers a model named relative to the working
+// folder in that folder, not in the last folder of the file dialogs.
+TEST_F(BuilderWindowTest, SaveAsOffersTheModelsOwnFolder) {
+  fs::create_directory(dir_ + "/sub");
+  fs::copy_file(dir_ + "/water.xlb", dir_ + "/sub/water.xlb");
+  const auto here = fs::current_path();
+  fs::current_path(dir_ + "/sub");
+  BuilderWindow& b = open("water.xlb");
+  guifix::menu_activate(b, "/Build/Center All");
+  const std::string before = read_text("water.xlb");
+  g_answer = GTK_RESPONSE_ACCEPT;  // the name as offered, replacing the file
+  guifix::menu_activate(b, "/File/Save As...");
+  g_answer = GTK_RESPONSE_OK;
+  fs::current_path(here);
+  EXPECT_EQ(b.state.modified, 0);
+  EXPECT_NE(read_text(dir_ + "/sub/water.xlb"), before);
+  EXPECT_EQ(read_text(dir_ + "/water.xlb"), before);
+}
+
+// A serial job is reaped when it ends and its end shown in the status line,
+// a failure also in a message with its status.
+TEST_F(BuilderWindowTest, SerialJobsAreReapedAndTheirEndShown) {
+  std::ofstream(dir_ + "/water.ils") << "water.inp\n";
+  std::ofstream(dir_ + "/water.inp") << "GEOM=XLB FILE=water.xlb\nOPTI\n";
+  const std::string serial_before = conf().xalserial_path;
+  conf().xalserial_path = dir_ + "/serial";
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  struct Case {
+    const char* body;
+    std::string status;
+    std::vector<std::string> messages;
+  };
+  const std::string deck = dir_ + "/water.inp";
+  const Case cases[] = {
+      {"exit 9\n", "Serial job " + deck + " failed (exit status 9)",
+       {"Orvane: XAL Job error|Error during execution of XAL Job\n" + deck + "\n(exit status 9)"}},
+      {"exit 0\n", "Serial job " + deck + " finished (exit status 0)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    script(conf().xalserial_path, c.body);
+    update_calc_menu(b);
+    ASSERT_EQ(b.calc_items.size(), 1u);
+    GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(b.calc_items[0]));
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(sub));
+    GtkWidget* serial = GTK_WIDGET(g_list_nth_data(kids, kDeckSerial));
+    g_list_free(kids);
+    g_messages.clear();
+    gtk_menu_item_activate(GTK_MENU_ITEM(serial));
+    const pid_t pid = b.serial_pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(guifix::wait_until([&] { return b.serial_pid == -1 && g_messages.size() == c.messages.size(); }));
+    EXPECT_EQ(field(b.status_bar), c.status);
+    EXPECT_EQ(g_messages, c.messages);
+    errno = 0;
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // reaped: no zombie left
+    EXPECT_EQ(errno, ECHILD);
+  }
+  conf().xalserial_path = serial_before;
+}
+
+// The X, Y, Z entries follow the atom they show when an optimisation (or
+// any other step) moves it.
+TEST_F(BuilderWindowTest, CoordinateEntriesFollowTheirAtom) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  auto entry = [&](const char* key) {
+    return std::string(gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(b.glarea), key))));
+  };
+  show_coordinates(b, b.glarea, 1, nullptr);
+  EXPECT_EQ(entry("Xentry"), "0.757 ");
+  b.model->atom_coords[1][0] = 2.0 / 0.52917706;
+  builder_atoms_moved(b);
+  EXPECT_EQ(entry("Xentry"), "2.000 ");
+  EXPECT_EQ(entry("Yentry"), "-0.469");
 }
 
 TEST(BuilderProgram, StereoHasNoVisual) {

@@ -40,10 +40,16 @@ TEST(Program, UsageAndReadFailures) {
       {{"water.XLB"}, "Cannot read the water.XLB file!\n",
        "Invalid extension.  Unable to open water.XLB file.\n"},
       {{"missing.xlb", "x.inp"}, "Cannot read the missing.xlb file!\n",
-       "Ubable to open missing.xlb file.\n"},
+       "Unable to open missing.xlb file.\n"},
       {{"-none", "missing.inp"}, "No geometry information found in missing.inp file!\n",
        "Unable to open input file missing.inp\n\n"},
+      // Folders of those names: refused as files that cannot be opened.
+      {{"folder.xlb"}, "Cannot read the folder.xlb file!\n", "Unable to open folder.xlb file.\n"},
+      {{"-none", "folder.inp"}, "No geometry information found in folder.inp file!\n",
+       "Unable to open input file folder.inp\n\n"},
   };
+  std::filesystem::create_directory(d / "folder.xlb");
+  std::filesystem::create_directory(d / "folder.inp");
   EnvGuard env;
   env.set("DISPLAY", std::nullopt);
   env.set("WAYLAND_DISPLAY", std::nullopt);
