@@ -151,7 +151,8 @@ int get_file(int& unit, std::string& message);
 // spheres, outer nps+1..npsd), stores the inner block packed in a, writes
 // <job>.a2mat (per inner segment its row to the outer ones), <job>.a3mat
 // (per outer segment G its row G..npsd) and <job>.amat (the packed inner
-// block) and factorises a with cos_pchol. job: its first len characters.
+// block) and factorises a with cos_pchol. job: the files' prefix (the SCF
+// passes its scratch prefix), its first len characters.
 // Arguments as cosmo_surf leaves them: xyz cavity coordinates, iatsp,
 // dirvec, nar, ar, nsetf, nset, cosurf, srad, tm; row: npsd reals of work.
 // status -1 and the message on failure, else unchanged.
@@ -312,7 +313,7 @@ struct CosmoScf {
   int ncf = 0, ncs = 0, ntri = 0;
   const int* inx = nullptr;
   const double* basis = nullptr;
-  std::string job;
+  std::string work_prefix;  // the run's scratch prefix: .amat, .a2mat, .a3mat, .a1tmp
   double *xyz = nullptr, *crad = nullptr, *cosurf = nullptr, *ar = nullptr, *a1 = nullptr;
   double *phi = nullptr, *phin = nullptr, *q = nullptr, *work = nullptr, *hcos = nullptr;
   double* dtot = nullptr;  // open shell: the total density
@@ -322,8 +323,9 @@ struct CosmoScf {
 
 // Set-up after the nuclear repulsion: a pool mark (released by
 // cosmo_scf_end), radii, cavity, the A-matrix factor, the nuclear
-// potential at the segments and the integral file. Fatal 11 ("SCF
-// Module") when the A-matrix fails.
+// potential at the segments and the integral file. The matrix and parking
+// files go beside the run's other scratch files (prefix scrf). Fatal 11
+// ("SCF Module") when the A-matrix fails, its cause in the message.
 void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
                      const double* basis, bool open_shell);
 // The total density: da, or da + db into the run's own array.
