@@ -106,14 +106,16 @@ void cosmo_bandarea(double ri, double rj, double d, double rs, double& o1, doubl
 //  nn(nratom) neighbour counts; nbr(maxnbr) neighbour list; near3(3,nratom)
 //  three nearest atoms. maxnbr and maxrec are the capacities of the
 //  neighbour list and of the seam records; a molecule that needs more is
-//  refused (status -1). Writes the seam file through writsude.
+//  refused (status -1). Writes the seam file through writsude unless
+//  seam_file is false.
 void consts(double* coord, const int* iz, const double* srad, double* cosurf, int* iatsp,
             const double* dirsm, const double* dirsmh, const double* dirvec, int* nar, double* ar,
             double* dirtm, int* nsetf, int* nset, int nratom, int maxnps, int nspa, int nsph,
             int nppa, double disex, double& disex2, double rsolv, double routf, int& nps,
             int& npspher, double& area, double& volume, double phsran, double ampran, int lcavit,
             double* tm, int& status, std::string& message, unsigned char* din, double* xsp,
-            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec);
+            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec,
+            bool seam_file = true);
 
 // Records c_nip = nip and, when nip >= 1, writes the seam records to the
 // file named by c_sude (list-directed: nip, the 4*nip reals, the 4*nip
@@ -136,6 +138,28 @@ void cosmo_surf(int nratom, int maxnps, int nspa, int nsph, int nppa, const doub
                 const int* iz, const double* crad, double* cosurf, double* ar, int* iatsp,
                 double* dirsm, double* dirsmh, double* dirvec, double* dirtm, double* xyzcav,
                 double* srad, double* tm, int* nar, int* nsetf, int* nset);
+
+// A cavity as the SCF's set-up builds it (cosmo_surf's arrays, the
+// point sets and the builder's counts), in arrays of its own.
+struct CosmoCavity {
+  int nratom = 0, nps = 0, npspher = 0, nppa = 0;
+  double disex2 = 0.0, rsolv = 0.0, routf = 0.0;
+  std::vector<double> xyzcav, srad, tm, cosurf, ar, dirvec;
+  std::vector<int> iatsp, nar, nsetf, nset;
+};
+// Builds the cavity of the nratom COSMO atoms at coord (iz, crad as
+// cosmo_radii leaves them; c_maxnps and the card's keys as the SCF had
+// them) without a key, a file or a report line; false with the message
+// when the point sets or the construction fail.
+bool cosmo_cavity_build(int nratom, const double* coord, const int* iz, const double* crad,
+                        CosmoCavity& c, std::string& message);
+// Half the inner segments' Coulomb energy, q^T A q / 2, with A as setamat
+// builds it; only the pairs with at least one segment marked in pick
+// (nps bytes; null: every pair). near (3 nps reals; null: c's positions):
+// the positions whose distances decide which pairs take the near-field
+// form, so that two cavities can be compared on one choice.
+double cosmo_qaq(const CosmoCavity& c, const double* q, const unsigned char* pick,
+                 const double* near = nullptr);
 
 // ---- the A-matrix ----
 
