@@ -10,8 +10,10 @@
 //      within 5e-5, the accuracy of the COSMO gradient of the SCF itself
 //      (measured 2.9e-5, the SCF's alone as much)
 //  Mp2CosmoGrad.WaterOnItsAxis  the force on O along the C2 axis (no
-//      symmetry used) against the differences of $energy at h = 2e-3 and
-//      5e-4 within 2e-5 (measured 1.7e-5 and 1.5e-5; 7.4e-4 without)
+//      symmetry used) against the differences of $energy at h = 1e-3 and
+//      5e-4 within 2e-6 (measured 2e-7; 7.4e-4 without the solvent's
+//      response; at h = 2e-3 a grid point changes sides within the steps
+//      and the difference is off by 3.2e-5)
 //  Mp2CosmoGrad.Symmetry  C2v with symmetry on: the correlation part of
 //      the forces that of the run without symmetry (1e-6)
 //  Mp2CosmoGrad.NoFactorFile  the factor file of the COSMO SCF gone: the
@@ -110,7 +112,7 @@ TEST_F(Mp2CosmoGrad, EnergyDifferences) {
 
 TEST_F(Mp2CosmoGrad, WaterOnItsAxis) {
   const std::vector<double> f = forces(deck(kWater, "mp2\nforc\n", " symm=0"));
-  for (const double h : {2e-3, 5e-4}) {
+  for (const double h : {1e-3, 5e-4}) {
     SCOPED_TRACE(h);
     double e[2];
     for (int s = 0; s < 2; ++s) {
@@ -119,7 +121,7 @@ TEST_F(Mp2CosmoGrad, WaterOnItsAxis) {
       go(deck(d, "mp2\n", " symm=0"));
       e[s] = control("$energy");
     }
-    EXPECT_NEAR(f[2], -(e[0] - e[1]) / (2 * h), 2e-5);
+    EXPECT_NEAR(f[2], -(e[0] - e[1]) / (2 * h), 2e-6);
   }
 }
 
