@@ -11,6 +11,7 @@
 #include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "properties/cosmo/cosmo.h"
 
 namespace xal {
 
@@ -159,19 +160,128 @@ void cosmo_dsurf(int nratom, const double* xyz, int nps, const double* cosurf, c
 }
 
 void cosmo_dpseg(const double* s, int atom, int ncs, const int* inx, const double* basdat,
-                 const double* D, double* F, double q, VnePairWork& w, double* dA, double* dB) {
+                 const double* D, double* F, double q, VnePairWork& w, double* dA, double* dB,
+                 double* fc) {
   // The segment acts as a nucleus of charge q at s that belongs to atom.
-  VneCentreForce(w, inx, basdat, ncs, D, s, q, atom, F, dA, dB);
+  double own[3] = {0.0, 0.0, 0.0};
+  VneCentreForce(w, inx, basdat, ncs, D, s, q, atom, F, dA, dB, own);
+  for (int x = 0; x < 3; ++x) {
+    F[3 * (atom - 1) + x] += own[x];
+    if (fc) fc[x] = own[x];
+  }
 }
 
 void cosmo_dpot(const double* D, double* F, const double* q, const double* cosurf, const int* inx,
                 const double* basdat, const int* iatsp, int nps, int ncs, int /*ncf*/,
-                int /*ntri*/) {
+                int /*ntri*/, double* fseg) {
   if (nps < 1) return;
   const auto w = std::make_unique<VnePairWork>();
   std::vector<double> dA(kVnePairMax), dB(kVnePairMax);
   for (int i = 0; i < nps; ++i)
-    cosmo_dpseg(cosurf + 3 * i, iatsp[i], ncs, inx, basdat, D, F, q[i], *w, dA.data(), dB.data());
+    cosmo_dpseg(cosurf + 3 * i, iatsp[i], ncs, inx, basdat, D, F, q[i], *w, dA.data(), dB.data(),
+                fseg ? fseg + 3 * i : nullptr);
+}
+
+void cosmo_dcavity(int natoms, int nratom, const double* xyz, const int* nucchg, int nps,
+                   const double* cosurf, const int* iatsp, const double* ar, const double* q,
+                   int nip, const double* sreal, const int* sint, int lcavit, const double* fseg,
+                   double* F, int& status, std::string& message) {
+  status = 0;
+  if (nps < 1 || nratom < 1) return;
+  // The radii and the cavity of the SCF, rebuilt: the same segments.
+  std::vector<double> crad(static_cast<std::size_t>(natoms)), xr(3 * std::size_t(natoms));
+  std::vector<int> zr(static_cast<std::size_t>(natoms));
+  int maxnps = 0, nr = 0;
+  cosmo_radii(natoms, crad.data(), xr.data(), zr.data(), maxnps, nr);
+  CosmoCavity ref;
+  std::string why;
+  const auto same_place = [&](const CosmoCavity& c) {
+    if (c.nps != nps) return false;
+    for (int k = 0; k < 3 * nps; ++k)
+      if (std::abs(c.cosurf[std::size_t(k)] - cosurf[k]) > 1e-8) return false;
+    return true;
+  };
+  if (nr != nratom || !cosmo_cavity_build(nratom, xyz, zr.data(), crad.data(), ref, why) ||
+      !same_place(ref))
+    return fail(status, message, "COSMO: the cavity rebuilt for the gradient is not the SCF's");
+
+  // The force on each charge at fixed charges: all nuclei and the electrons.
+  std::vector<double> f(3 * std::size_t(nps), 0.0);
+  for (int i = 0; i < nps; ++i) {
+    const double* si = cosurf + 3 * i;
+    for (int b = 0; b < nratom; ++b) {
+      const double* xb = xyz + 3 * b;
+      const double d[3] = {si[0] - xb[0], si[1] - xb[1], si[2] - xb[2]};
+      const double r = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (!(r > 1.0e-5)) continue;
+      const double t = q[i] * double(nucchg[b]) / (r * r * r);
+      for (int x = 0; x < 3; ++x) f[3 * std::size_t(i) + x] += t * d[x];
+    }
+    if (fseg)
+      for (int x = 0; x < 3; ++x) f[3 * std::size_t(i) + x] += fseg[3 * i + x];
+  }
+
+  // A cavity of the moved atom that has the reference's segments (no grid
+  // point has changed sides): its segments may be compared one by one.
+  const auto comparable = [&](const CosmoCavity& c) {
+    if (c.nps != ref.nps || c.npspher != ref.npspher) return false;
+    for (int i = 0; i < nps; ++i)
+      if (c.iatsp[std::size_t(i)] != ref.iatsp[std::size_t(i)] ||
+          c.nar[std::size_t(i)] != ref.nar[std::size_t(i)] ||
+          (i < ref.npspher && c.ar[std::size_t(i)] != ref.ar[std::size_t(i)]))
+        return false;
+    return true;
+  };
+  constexpr double h = 1e-4;
+  std::vector<double> moved(xyz, xyz + 3 * nratom), grad(3 * std::size_t(nratom), 0.0);
+  std::vector<unsigned char> done(3 * std::size_t(nratom), 0);
+  std::vector<unsigned char> pick(static_cast<std::size_t>(nps));
+  CosmoCavity side[2];
+  for (int b = 0; b < nratom; ++b)
+    for (int k = 0; k < 3; ++k) {
+      bool ok[2];
+      for (int s = 0; s < 2; ++s) {
+        moved[std::size_t(3 * b + k)] = xyz[3 * b + k] + (s == 0 ? h : -h);
+        ok[s] = cosmo_cavity_build(nratom, moved.data(), zr.data(), crad.data(), side[s], why) &&
+                comparable(side[s]);
+      }
+      moved[std::size_t(3 * b + k)] = xyz[3 * b + k];
+      if (!ok[0] && !ok[1]) continue;  // terms 1 and 2 stay for this coordinate
+      // The segments that move or change their area; the step between the
+      // two cavities compared (the reference stands in for a side that
+      // cannot be compared).
+      const CosmoCavity& up = ok[0] ? side[0] : ref;
+      const CosmoCavity& down = ok[1] ? side[1] : ref;
+      const double step = (ok[0] ? h : 0.0) + (ok[1] ? h : 0.0);
+      for (int i = 0; i < nps; ++i) {
+        bool changed = up.ar[std::size_t(i)] != down.ar[std::size_t(i)];
+        for (int x = 0; x < 3; ++x)
+          changed = changed || up.cosurf[3 * std::size_t(i) + x] != down.cosurf[3 * std::size_t(i) + x];
+        pick[std::size_t(i)] = changed ? 1 : 0;
+      }
+      // The reference decides the near pairs: a pair that crosses the
+      // limit between the two cavities would add a step of the energy.
+      double de = (cosmo_qaq(up, q, pick.data(), cosurf) - cosmo_qaq(down, q, pick.data(), cosurf)) /
+                  step;
+      for (int i = 0; i < nps; ++i) {
+        if (!pick[std::size_t(i)]) continue;
+        for (int x = 0; x < 3; ++x) {
+          double ds = (up.cosurf[3 * std::size_t(i) + x] - down.cosurf[3 * std::size_t(i) + x]) / step;
+          if (iatsp[i] == b + 1 && x == k) ds -= 1.0;  // the rigid part is in terms 3 and 4
+          de -= f[3 * std::size_t(i) + x] * ds;
+        }
+      }
+      grad[std::size_t(3 * b + k)] = de;
+      done[std::size_t(3 * b + k)] = 1;
+    }
+  // These replace terms 1 and 2 (the cavity moving rigidly with its atoms,
+  // 1/r for every pair, the seams' band model), which F holds as forces.
+  std::vector<double> g12(3 * std::size_t(nratom), 0.0);
+  const std::vector<int> none(std::size_t(nratom), 0);
+  cosmo_dsurf(nratom, xyz, nps, cosurf, iatsp, q, ar, nip, sreal, sint, lcavit, g12.data(),
+              none.data());
+  for (int k = 0; k < 3 * nratom; ++k)
+    if (done[std::size_t(k)]) F[k] += g12[std::size_t(k)] - grad[std::size_t(k)];
 }
 
 }  // namespace xal

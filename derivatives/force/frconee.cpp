@@ -15,6 +15,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
@@ -64,6 +65,7 @@ void cosmo_forces(const int* inx, const double* basdat, const double* D, const d
   const ForceServices& s = frcsvc();
   PoolMark mark;
   PoolWord icf = 0, iac = 0, isc = 0, isa = 0, isq = 0, ipr = 0, isat = 0, ipi = 0, iai = 0;
+  PoolWord isf = 0;
   getmem(3 * na, icf);
   getmem(3 * nratom, iac);
   getmem(3 * nps, isc);
@@ -73,6 +75,7 @@ void cosmo_forces(const int* inx, const double* basdat, const double* D, const d
   getmem4(nps, isat);
   getmem4(4 * nip, ipi);
   getmem4(nratom, iai);
+  getmem(std::max(3 * nps, 1), isf);
   double* cf = bl(icf);
   int* satom = pool_start_ints(isat, nps).data();
   int* pint = pool_start_ints(ipi, 4 * nip).data();
@@ -91,8 +94,18 @@ void cosmo_forces(const int* inx, const double* basdat, const double* D, const d
                 cf, aint);
   for (int i = 0; i < 3 * na; ++i) cf[i] = -cf[i];
   force_term("COSMO surface + nuclear (unscaled)", cf, na, nprint);
-  s.cosmo_dpot(D, cf, charges, bl(isc), inx, basdat, satom, nps, ncs, ncf, ncf * (ncf + 1) / 2);
+  double* fseg = bl(isf);
+  std::fill(fseg, fseg + 3 * nps, 0.0);
+  s.cosmo_dpot(D, cf, charges, bl(isc), inx, basdat, satom, nps, ncs, ncf, ncf * (ncf + 1) / 2,
+               fseg);
   force_term("COSMO  + potential (unscaled)", cf, na, nprint);
+  s.cosmo_dcavity(na, nratom, bl(iac), aint, nps, bl(isc), satom, bl(isa), charges, nip, bl(ipr),
+                  pint, lcavit, fseg, cf, ierr, msg);
+  if (ierr != 0) {
+    io::write_line(iout, msg);
+    fatalerr(7, "FORCE Module", "Error in COSMO Forces: " + rtrim(msg));
+  }
+  force_term("COSMO  + cavity (unscaled)", cf, na, nprint);
   const double fepsi = getrvalf(key::c_fepsi);
   for (int i = 0; i < 3 * na; ++i) cf[i] *= fepsi;
   force_term("COSMO total (scaled)", cf, na, nprint);

@@ -34,9 +34,9 @@ void ftc_forces_checked(int nreal, int ictr, const FtcGradSetupArgs& setup) {
 void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
 ForceRefusal mp2refusal_standin(bool, std::string_view) { return {}; }
 
-constexpr ForceServices kStandins{pspforcd,    cosmo_rdata,        reasude, cosmo_dsurf,
-                                  cosmo_dpot,  ftc_forces_checked, GRADDFT, mp2grad_standin,
-                                  mp2refusal_standin};
+constexpr ForceServices kStandins{pspforcd,        cosmo_rdata,        reasude, cosmo_dsurf,
+                                  cosmo_dpot,      cosmo_dcavity,      ftc_forces_checked,
+                                  GRADDFT,         mp2grad_standin,    mp2refusal_standin};
 
 // Why a COSMO gradient (cosmo on) or a gradient without COSMO cannot
 // follow the last SCF: the data it needs must be that SCF's, at this

@@ -39,10 +39,17 @@ struct ForceServices {
                       const int* satom, const double* scharge, const double* sarea, int nip,
                       const double* preal, const int* pint, int lcavit, double* res,
                       const int* aint);
-  // Adds the segment charges' interaction with the density to res (forces).
+  // Adds the segment charges' interaction with the density to res (forces);
+  // fseg (3 nps reals, may be null): each segment's part on its own charge.
   void (*cosmo_dpot)(const double* D, double* res, const double* scharge, const double* scoord,
                      const int* inx, const double* basdat, const int* satom, int nps, int ncs,
-                     int ncf, int ntri);
+                     int ncf, int ntri, double* fseg);
+  // Adds the cavity geometry's forces beyond the surface terms to res
+  // (cosmograd.h); ierr not 0 with msg on failure.
+  void (*cosmo_dcavity)(int natoms, int nratom, const double* acoord, const int* aint, int nps,
+                        const double* scoord, const int* satom, const double* sarea,
+                        const double* scharge, int nip, const double* preal, const int* pint,
+                        int lcavit, const double* fseg, double* res, int& ierr, std::string& msg);
   // Adds the plane-wave part to the two-electron forces ("lforc2"), from
   // the gradient's set-up (ftc_gradsetup through slvsharp).
   void (*ftc_forces)(int nreal, int ictr, const FtcGradSetupArgs& setup);

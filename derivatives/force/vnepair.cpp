@@ -108,8 +108,8 @@ void VnePair(VnePairWork& w, int ish, int jsh, int ig, int jg, const double* bas
 
 void VneCentreForce(VnePairWork& w, const int* inx, const double* basdat, int ncs,
                     const double* D, const double* C, double Z, int atom, double* F, double* dA,
-                    double* dB) {
-  double* Fc = F + 3 * (atom - 1);
+                    double* dB, double* fc) {
+  double* Fc = fc ? fc : F + 3 * (atom - 1);
   int oa = 0;
   for (int a = 1; a <= ncs; ++a) {
     const int* wa = inx + 12 * (a - 1);

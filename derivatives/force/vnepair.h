@@ -51,9 +51,10 @@ void VneForce(int na, const int* inx, const double* basdat, const double* nuclei
 
 // The part of VneForce of one point charge Z at C whose nucleus is atom
 // `atom` (1-based): the terms on the shells' atoms and on `atom`. w, dA, dB:
-// VnePair's work record and two arrays of kVnePairMax reals.
+// VnePair's work record and two arrays of kVnePairMax reals. With fc, the
+// term on the charge's own position goes to those three reals instead.
 void VneCentreForce(VnePairWork& w, const int* inx, const double* basdat, int ncs,
                     const double* D, const double* C, double Z, int atom, double* F, double* dA,
-                    double* dB);
+                    double* dB, double* fc = nullptr);
 
 }  // namespace xal

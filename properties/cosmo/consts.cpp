@@ -123,7 +123,8 @@ void consts(double* coord, const int* iz, const double* srad, double* cosurf, in
             int nppa, double disex, double& disex2, double rsolv, double routf, int& nps,
             int& npspher, double& area, double& volume, double phsran, double ampran, int lcavit,
             double* tm, int& status, std::string& message, unsigned char* din, double* xsp,
-            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec) {
+            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec,
+            bool seam_file) {
   constexpr double pi = std::numbers::pi;
   status = 0;
   CavityBuild c;
@@ -362,8 +363,10 @@ void consts(double* coord, const int* iz, const double* srad, double* cosurf, in
   volume = c.volsum / 3.0;
 
   // 5. The seam file.
-  writsude(c.nip, seamr, seami, status, message);
-  if (status != 0) return;
+  if (seam_file) {
+    writsude(c.nip, seamr, seami, status, message);
+    if (status != 0) return;
+  }
 
   // 6, 7. The count against maxnps, then the outer copies.
   nps = c.nps;

@@ -106,14 +106,16 @@ void cosmo_bandarea(double ri, double rj, double d, double rs, double& o1, doubl
 //  nn(nratom) neighbour counts; nbr(maxnbr) neighbour list; near3(3,nratom)
 //  three nearest atoms. maxnbr and maxrec are the capacities of the
 //  neighbour list and of the seam records; a molecule that needs more is
-//  refused (status -1). Writes the seam file through writsude.
+//  refused (status -1). Writes the seam file through writsude unless
+//  seam_file is false.
 void consts(double* coord, const int* iz, const double* srad, double* cosurf, int* iatsp,
             const double* dirsm, const double* dirsmh, const double* dirvec, int* nar, double* ar,
             double* dirtm, int* nsetf, int* nset, int nratom, int maxnps, int nspa, int nsph,
             int nppa, double disex, double& disex2, double rsolv, double routf, int& nps,
             int& npspher, double& area, double& volume, double phsran, double ampran, int lcavit,
             double* tm, int& status, std::string& message, unsigned char* din, double* xsp,
-            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec);
+            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec,
+            bool seam_file = true);
 
 // Records c_nip = nip and, when nip >= 1, writes the seam records to the
 // file named by c_sude (list-directed: nip, the 4*nip reals, the 4*nip
@@ -137,6 +139,28 @@ void cosmo_surf(int nratom, int maxnps, int nspa, int nsph, int nppa, const doub
                 double* dirsm, double* dirsmh, double* dirvec, double* dirtm, double* xyzcav,
                 double* srad, double* tm, int* nar, int* nsetf, int* nset);
 
+// A cavity as the SCF's set-up builds it (cosmo_surf's arrays, the
+// point sets and the builder's counts), in arrays of its own.
+struct CosmoCavity {
+  int nratom = 0, nps = 0, npspher = 0, nppa = 0;
+  double disex2 = 0.0, rsolv = 0.0, routf = 0.0;
+  std::vector<double> xyzcav, srad, tm, cosurf, ar, dirvec;
+  std::vector<int> iatsp, nar, nsetf, nset;
+};
+// Builds the cavity of the nratom COSMO atoms at coord (iz, crad as
+// cosmo_radii leaves them; c_maxnps and the card's keys as the SCF had
+// them) without a key, a file or a report line; false with the message
+// when the point sets or the construction fail.
+bool cosmo_cavity_build(int nratom, const double* coord, const int* iz, const double* crad,
+                        CosmoCavity& c, std::string& message);
+// Half the inner segments' Coulomb energy, q^T A q / 2, with A as setamat
+// builds it; only the pairs with at least one segment marked in pick
+// (nps bytes; null: every pair). near (3 nps reals; null: c's positions):
+// the positions whose distances decide which pairs take the near-field
+// form, so that two cavities can be compared on one choice.
+double cosmo_qaq(const CosmoCavity& c, const double* q, const unsigned char* pick,
+                 const double* near = nullptr);
+
 // ---- the A-matrix ----
 
 // The first unit from 10 to 99 that is not open into unit; -1 (also the
@@ -151,7 +175,8 @@ int get_file(int& unit, std::string& message);
 // spheres, outer nps+1..npsd), stores the inner block packed in a, writes
 // <job>.a2mat (per inner segment its row to the outer ones), <job>.a3mat
 // (per outer segment G its row G..npsd) and <job>.amat (the packed inner
-// block) and factorises a with cos_pchol. job: its first len characters.
+// block) and factorises a with cos_pchol. job: the files' prefix (the SCF
+// passes its scratch prefix), its first len characters.
 // Arguments as cosmo_surf leaves them: xyz cavity coordinates, iatsp,
 // dirvec, nar, ar, nsetf, nset, cosurf, srad, tm; row: npsd reals of work.
 // status -1 and the message on failure, else unchanged.
@@ -312,7 +337,7 @@ struct CosmoScf {
   int ncf = 0, ncs = 0, ntri = 0;
   const int* inx = nullptr;
   const double* basis = nullptr;
-  std::string job;
+  std::string work_prefix;  // the run's scratch prefix: .amat, .a2mat, .a3mat, .a1tmp
   double *xyz = nullptr, *crad = nullptr, *cosurf = nullptr, *ar = nullptr, *a1 = nullptr;
   double *phi = nullptr, *phin = nullptr, *q = nullptr, *work = nullptr, *hcos = nullptr;
   double* dtot = nullptr;  // open shell: the total density
@@ -322,8 +347,9 @@ struct CosmoScf {
 
 // Set-up after the nuclear repulsion: a pool mark (released by
 // cosmo_scf_end), radii, cavity, the A-matrix factor, the nuclear
-// potential at the segments and the integral file. Fatal 11 ("SCF
-// Module") when the A-matrix fails.
+// potential at the segments and the integral file. The matrix and parking
+// files go beside the run's other scratch files (prefix scrf). Fatal 11
+// ("SCF Module") when the A-matrix fails, its cause in the message.
 void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
                      const double* basis, bool open_shell);
 // The total density: da, or da + db into the run's own array.

@@ -91,6 +91,70 @@ double mean_inverse(const std::vector<double>& p, const std::vector<double>& q, 
   return s / (double(n) * double(m));
 }
 
+// Row g of A (1-based segments): the diagonal (when diag) into row[g-1]
+// and the elements (g, i), i = g+1..last, into row[i-1]; with need, only
+// those i with need[i-1] set; with near, the positions whose distances
+// decide which pairs are near (s^2 < disex2). pg, pgl, pi: work.
+void amat_row(const Cavity& c, int g, int last, double disex2, double* row,
+              std::vector<double>& pg, std::vector<double>& pgl, std::vector<double>& pi,
+              const unsigned char* need, bool diag, const double* near = nullptr) {
+  const double fdiag = 1.05 * std::sqrt(double(c.nppa));
+  const int nps = c.nps, npspher = c.npspher;
+  const double* ar = c.ar;
+  const bool nonsph = g > npspher && g <= nps;
+  const double rg = c.radius(g);
+  if (diag) {
+    double agg;
+    if (nonsph) {
+      agg = kFdiagr / std::sqrt(ar[g - 1]);
+    } else {
+      const std::size_t n = std::size_t(c.nar[g - 1]);
+      double s = 0.0;
+      for (std::size_t k = 1; k < n; ++k) {
+        const double* dk = c.dirvec + 3 * (c.nset[c.nsetf[g - 1] - 1 + int(k)] - 1);
+        for (std::size_t l = 0; l < k; ++l)
+          s += 1.0 / dist(dk, c.dirvec + 3 * (c.nset[c.nsetf[g - 1] - 1 + int(l)] - 1));
+      }
+      agg = (double(n) * fdiag + 2.0 * s) / (rg * double(n) * double(n));
+    }
+    row[g - 1] = agg;
+  }
+  if (!nonsph) {
+    c.points(g, true, pgl);
+    c.points(g, false, pg);
+  }
+  const double* xg = c.cosurf + 3 * (g - 1);
+  for (int i = g + 1; i <= last; ++i) {
+    if (need && !need[i - 1]) continue;
+    const double* xi = c.cosurf + 3 * (i - 1);
+    const double s = dist(xg, xi);
+    double agi;
+    const double sn = near ? dist(near + 3 * (g - 1), near + 3 * (i - 1)) : s;
+    if (sn * sn >= disex2) {
+      agi = 1.0 / s;
+    } else if (nonsph) {
+      const double rho = 0.5 * (std::sqrt(ar[g - 1] / kPi) + std::sqrt(ar[i - 1] / kPi));
+      agi = near_kernel(s, rho);
+    } else if (i <= npspher || i > nps) {
+      if (c.iatsp[g - 1] == c.iatsp[i - 1]) {
+        c.points(i, true, pi);
+        agi = mean_inverse(pgl, pi, fdiag / rg);
+      } else {
+        c.points(i, false, pi);
+        agi = mean_inverse(pg, pi, fdiag / rg);
+      }
+    } else {
+      const double rho =
+          0.5 * (std::sqrt(ar[i - 1] / kPi) + std::sqrt(4.0 * rg * rg / double(c.nppa)));
+      const std::size_t n = pg.size() / 3;
+      double sum = 0.0;
+      for (std::size_t k = 0; k < n; ++k) sum += near_kernel(dist(&pg[3 * k], xi), rho);
+      agi = sum / double(n);
+    }
+    row[i - 1] = agi;
+  }
+}
+
 }  // namespace
 
 int get_file(int& unit, std::string& message) {
@@ -167,59 +231,12 @@ void setamat(const double* xyz, int /*natoms*/, const int* iatsp, const double* 
     cosmo_fail(status, message, "subroutine setamat: could not open file a3mat.tmp");
     return;
   }
-  const double fdiag = 1.05 * std::sqrt(double(nppa));
   std::vector<double> pg, pgl, pi;
   bool ok = true;
   for (int g = 1; g <= npsd; ++g) {
-    const bool nonsph = g > npspher && g <= nps;
-    const double rg = c.radius(g);
-    // Diagonal.
-    double agg;
-    if (nonsph) {
-      agg = kFdiagr / std::sqrt(ar[g - 1]);
-    } else {
-      c.points(g, true, pgl);
-      const std::size_t n = std::size_t(nar[g - 1]);
-      double s = 0.0;
-      for (std::size_t k = 1; k < n; ++k) {
-        const double* dk = dirvec + 3 * (nset[nsetf[g - 1] - 1 + int(k)] - 1);
-        for (std::size_t l = 0; l < k; ++l)
-          s += 1.0 / dist(dk, dirvec + 3 * (nset[nsetf[g - 1] - 1 + int(l)] - 1));
-      }
-      agg = (double(n) * fdiag + 2.0 * s) / (rg * double(n) * double(n));
-    }
-    if (g <= nps) a[pk(std::size_t(g), std::size_t(g)) - 1] = agg;
-    row[g - 1] = agg;
-    if (!nonsph) c.points(g, false, pg);
-    const double* xg = cosurf + 3 * (g - 1);
-    for (int i = g + 1; i <= npsd; ++i) {
-      const double* xi = cosurf + 3 * (i - 1);
-      const double s = dist(xg, xi);
-      double agi;
-      if (s * s >= disex2) {
-        agi = 1.0 / s;
-      } else if (nonsph) {
-        const double rho = 0.5 * (std::sqrt(ar[g - 1] / kPi) + std::sqrt(ar[i - 1] / kPi));
-        agi = near_kernel(s, rho);
-      } else if (i <= npspher || i > nps) {
-        if (iatsp[g - 1] == iatsp[i - 1]) {
-          c.points(i, true, pi);
-          agi = mean_inverse(pgl, pi, fdiag / rg);
-        } else {
-          c.points(i, false, pi);
-          agi = mean_inverse(pg, pi, fdiag / rg);
-        }
-      } else {
-        const double rho =
-            0.5 * (std::sqrt(ar[i - 1] / kPi) + std::sqrt(4.0 * rg * rg / double(nppa)));
-        const std::size_t n = pg.size() / 3;
-        double sum = 0.0;
-        for (std::size_t k = 0; k < n; ++k) sum += near_kernel(dist(&pg[3 * k], xi), rho);
-        agi = sum / double(n);
-      }
-      if (g <= nps && i <= nps) a[pk(std::size_t(g), std::size_t(i)) - 1] = agi;
-      row[i - 1] = agi;
-    }
+    amat_row(c, g, npsd, disex2, row, pg, pgl, pi, nullptr, true);
+    if (g <= nps)
+      for (int i = g; i <= nps; ++i) a[pk(std::size_t(g), std::size_t(i)) - 1] = row[i - 1];
     if (g <= nps)
       ok = ok && io::write_record(u2, {io::bytes_of(row + nps, std::size_t(npsd - nps))}) == 0;
     else
@@ -246,6 +263,25 @@ void setamat(const double* xyz, int /*natoms*/, const int* iatsp, const double* 
   int flag = 0;
   cos_pchol(a, nps, flag);
   if (flag < 0) cosmo_fail(status, message, "COSMO problem: a1mat not positive definite in consts");
+}
+
+double cosmo_qaq(const CosmoCavity& cv, const double* q, const unsigned char* pick,
+                 const double* near) {
+  const Cavity c{cv.xyzcav.data(), cv.iatsp.data(), cv.dirvec.data(), cv.nar.data(),
+                 cv.ar.data(),     cv.nsetf.data(), cv.nset.data(),   cv.cosurf.data(),
+                 cv.rsolv,         cv.routf,        cv.nppa,          cv.nps,
+                 cv.npspher,       cv.srad.data(),  cv.tm.data()};
+  std::vector<double> row(std::size_t(cv.nps > 0 ? cv.nps : 0)), pg, pgl, pi;
+  double e = 0.0;
+  for (int g = 1; g <= cv.nps; ++g) {
+    const bool all = !pick || pick[g - 1];
+    amat_row(c, g, cv.nps, cv.disex2, row.data(), pg, pgl, pi, all ? nullptr : pick, all, near);
+    double t = all ? 0.5 * q[g - 1] * row[std::size_t(g - 1)] : 0.0;
+    for (int i = g + 1; i <= cv.nps; ++i)
+      if (all || pick[i - 1]) t += q[i - 1] * row[std::size_t(i - 1)];
+    e += q[g - 1] * t;
+  }
+  return e;
 }
 
 }  // namespace xal

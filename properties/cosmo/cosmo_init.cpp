@@ -282,7 +282,10 @@ void cosmo_init(std::string_view jobname, int len, int /*maxlen*/) {
   io::write_line(iout, param("amplitude factor for randomiz.=", fmt::E(s.ampran, 11, 4)));
   io::write_line(iout, param("one electron integrals        = ",
                              s.onel == "direct" ? "direct" : "save"));
+  // The size of the amplitude is limited: a negative one only turns the
+  // perturbation's sign.
   if (s.ampran > kAmpranMax) fatalerr(1, kRoutine, "ampran must be <= 1.0d-5");
+  if (s.ampran < -kAmpranMax) fatalerr(1, kRoutine, "ampran must be >= -1.0d-5");
   io::write_line(iout, param("no. of points per atom        =", fmt::I(s.nppa, 6)));
   io::write_line(iout, param("no. of segments per atom      =", fmt::I(s.nspa, 6)));
   io::write_line(iout, param("No. of segments for hydrogen  =", fmt::I(s.nsph, 6)));

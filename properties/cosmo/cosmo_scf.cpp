@@ -57,7 +57,7 @@ void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
   c.ntri = ncf * (ncf + 1) / 2;
   c.inx = inx;
   c.basis = basis;
-  c.job = getchtrim(key::jobname);
+  c.work_prefix = getchtrim(key::scrf);
   c.cpu = c.wall = 0.0;
   const int iout = getivalf(key::iout);
   io::write_line(iout, fmt::ld({"COSMO Solvation Model Calculation"}));
@@ -101,13 +101,13 @@ void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
   std::string message;
   setamat(xyzcav, nr, c.iatsp, dirvec, nar, c.ar, a, nsetf, nset, c.cosurf,
           getrvalf(key::c_disex2), getrvalf(key::c_rsolv), getrvalf(key::c_routf), nppa, c.nps,
-          c.npspher, srad, tm, status, message, c.npsd, row, c.job, int(c.job.size()));
+          c.npspher, srad, tm, status, message, c.npsd, row, c.work_prefix, int(c.work_prefix.size()));
   relmem(1);
   if (status != 0) {
     io::write_line(iout, pad(message, kCosmoMsgLen));
-    fatalerr(11, "SCF Module", "Error in COSMO A-matrix initialization");
+    fatalerr(11, "SCF Module", "Error in COSMO A-matrix initialization: " + rtrim(message));
   }
-  const std::string park = c.job + ".a1tmp";
+  const std::string park = c.work_prefix + ".a1tmp";
   cosmo_dump(park, int(park.size()), a, int(na1));
   relmark();
 
@@ -174,7 +174,7 @@ void cosmo_scf_post(CosmoScf& c, const double* d, double etot) {
     std::string message;
     double qsum = 0.0, dq = 0.0, de = 0.0;
     cosmo_oc(c.ediel, c.phi, c.q, c.a1, c.natoms, phio, getrvalf(key::c_fepsi), ni, no, qsum, dq,
-             de, qc, phic, status, message, qo, b, cc, c.job, int(c.job.size()));
+             de, qc, phic, status, message, qo, b, cc, c.work_prefix, int(c.work_prefix.size()));
     if (status != 0) {
       io::write_line(iout, " Error in COSMO outlying charge correction");
       io::write_line(iout, pad(message, kCosmoMsgLen));

@@ -13,6 +13,9 @@
 //                           general orientation: every component against
 //                           central differences of +-5e-4 bohr; the C2v
 //                           x forces, which the symmetry makes zero
+//   CosmoGrad.IonsAndRadicals H2O+ (UHF), HO2-, NH2 (UHF), closed and open
+//                           cavity, general orientation: every smooth
+//                           component against central differences
 //   CosmoGrad.SecondGeometry a second geometry's gradient in the same job
 //                           equals that of a job at it alone
 //   CosmoGrad.SurfaceTerms  one atom: no terms 1 and 3; a segment on a
@@ -74,6 +77,19 @@ class CosmoGrad : public drvtest::DriverRun {
   }
   double energy(const std::string& geom, const std::vector<At>& atoms, const std::string& card) {
     return job(geom, atoms, card, false);
+  }
+  // The force component k (atom k / 3, axis k % 3) by central differences
+  // of the energy over +-step bohr.
+  double central(const std::string& geom, const std::vector<At>& mol, const std::string& card,
+                 std::size_t k, double step) {
+    double e[2];
+    for (int s = 0; s < 2; ++s) {
+      std::vector<At> m = mol;
+      double* x[3] = {&m[k / 3].x, &m[k / 3].y, &m[k / 3].z};
+      *x[k % 3] += s == 0 ? step : -step;
+      e[s] = energy(geom, m, card);
+    }
+    return -(e[0] - e[1]) / (2 * step);
   }
   std::vector<double> grad;
   std::string scf_card = "scf thre=10";
@@ -193,16 +209,8 @@ TEST_F(CosmoGrad, Molecule) {
   }
 }
 
-TEST_F(CosmoGrad, SmallSteps) {
-  // Between the steps at which a grid point changes sides the energy is
-  // smooth: +-5e-4 and +-2.5e-4 bohr agree to 2e-7 Eh/bohr. Gradient and
-  // differences then part where the cavity is not the terms' rigid,
-  // point-charge model: the atoms' grids turn with their neighbours, term 1
-  // takes 1/r where A averages over grid points (up to 4.4e-5), term 2
-  // gives the smoothed area change of the seams. Measured up to 4.7e-5.
-  const std::string card = "inte thre=12\ncosm ampr=0";
-  const std::string geom = "geom=xal bohr noor nocm symm=0";
-  // A rotation (z 0.7, y 1.1, z -0.4) and a shift.
+// The atoms turned (z 0.7, y 1.1, z -0.4) and shifted: no symmetry left.
+std::vector<At> general(const std::vector<At>& atoms) {
   const double a = 0.7, b = 1.1, c = -0.4;
   const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b),
                cc = std::cos(c), sc = std::sin(c);
@@ -210,31 +218,80 @@ TEST_F(CosmoGrad, SmallSteps) {
                           {sa * cb * cc + ca * sc, -sa * cb * sc + ca * cc, sa * sb},
                           {-sb * cc, sb * sc, cb}};
   std::vector<At> mol;
-  for (const At& t : kWater) {
+  for (const At& t : atoms) {
     const double v[3] = {t.x, t.y, t.z};
     double w[3];
     for (int i = 0; i < 3; ++i) w[i] = R[i][0] * v[0] + R[i][1] * v[1] + R[i][2] * v[2];
     mol.push_back({t.sym, w[0] + 0.31, w[1] - 0.17, w[2] + 0.23});
   }
+  return mol;
+}
+
+TEST_F(CosmoGrad, SmallSteps) {
+  // Between the steps at which a grid point changes sides the energy is
+  // smooth: +-5e-4 and +-2.5e-4 bohr agree to 2e-7 Eh/bohr. The cavity
+  // term follows what terms 1 and 2 leave out (grids turning with their
+  // neighbours, A's averages over grid points, the seams): measured 1e-7
+  // (terms 1 to 4 alone: 4.7e-5).
+  const std::string card = "inte thre=12\ncosm ampr=0";
+  const std::string geom = "geom=xal bohr noor nocm symm=0";
+  const std::vector<At> mol = general(kWater);
   job(geom, mol, card, true);
   const std::vector<double> g = grad;
   ASSERT_EQ(g.size(), 9u);
   const double h = 5e-4;
   for (int k = 0; k < 9; ++k) {
     SCOPED_TRACE(k);
-    double e[2];
-    for (int s = 0; s < 2; ++s) {
-      std::vector<At> m = mol;
-      double* x[3] = {&m[std::size_t(k / 3)].x, &m[std::size_t(k / 3)].y, &m[std::size_t(k / 3)].z};
-      *x[k % 3] += s == 0 ? h : -h;
-      e[s] = energy(geom, m, card);
-    }
-    EXPECT_NEAR(g[std::size_t(k)], -(e[0] - e[1]) / (2 * h), 8e-5);
+    EXPECT_NEAR(g[std::size_t(k)], central(geom, mol, card, std::size_t(k), h), 5e-6);
   }
   // C2v: the energy is even in x (the differences give 0 to 1e-10); the x
   // forces measured 3e-6 (3e-5 with lcav=0).
   job(geom, kWater, card, true);
   for (int at = 0; at < 3; ++at) EXPECT_LT(std::abs(grad[std::size_t(3 * at)]), 1e-5) << at;
+}
+
+TEST_F(CosmoGrad, IonsAndRadicals) {
+  // Charged and open-shell molecules in a general orientation, closed and
+  // open cavity: every component against central differences of the
+  // COSMO-SCF energy over +-1e-4 bohr. Where a grid point changes sides
+  // within the steps (those differences and the ones over +-2e-4 part),
+  // the energy steps and the component is left out. Measured: within 2e-7
+  // (before the cavity term 8.5e-4 for H2O+, 1.4e-3 for HO2- in the open
+  // cavity).
+  const std::vector<At> kHo2{{"O", 0.0, 0.0, 0.0}, {"O", 0.0, 0.0, 2.6}, {"H", 1.7, 0.0, -0.5}};
+  const struct {
+    const char* what;
+    const std::vector<At>* atoms;
+    const char* geom;
+    const char* cosm;
+  } cases[] = {
+      {"H2O+, UHF, closed cavity", &kWater, "char=1 mult=2", "cosm ampr=0"},
+      {"H2O+, UHF, open cavity", &kWater, "char=1 mult=2", "cosm ampr=0 lcav=0"},
+      {"HO2-, closed cavity", &kHo2, "char=-1", "cosm ampr=0"},
+      {"HO2-, open cavity", &kHo2, "char=-1", "cosm ampr=0 lcav=0"},
+      {"NH2, UHF, closed cavity", &kAmidogen, "mult=2", "cosm ampr=0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string geom = std::string("geom=xal bohr noor nocm symm=0 ") + c.geom;
+    const std::string card = std::string("inte thre=12\n") + c.cosm;
+    const std::vector<At> mol = general(*c.atoms);
+    job(geom, mol, card, true);
+    const std::vector<double> g = grad;
+    ASSERT_EQ(g.size(), 3 * mol.size());
+    const double h = 1e-4;
+    int checked = 0;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      SCOPED_TRACE(k);
+      const double d1 = central(geom, mol, card, k, h);
+      // A component off the slope: smooth energy, or a step within +-h?
+      if (std::abs(g[k] - d1) > 5e-6 && std::abs(d1 - central(geom, mol, card, k, 2 * h)) > 2e-6)
+        continue;
+      ++checked;
+      EXPECT_NEAR(g[k], d1, 5e-6);
+    }
+    EXPECT_GE(checked, int(g.size()) - 2);
+  }
 }
 
 TEST_F(CosmoGrad, SecondGeometry) {

@@ -178,7 +178,7 @@ void cosmo_dsurf_double(int, const double*, int, const double*, const int*, cons
   for (int k = 0; k < 9; ++k) res[k] += kSurf[k];
 }
 void cosmo_dpot_double(const double*, double* res, const double*, const double*, const int*,
-                       const double*, const int*, int, int, int, int) {
+                       const double*, const int*, int, int, int, int, double*) {
   for (int k = 0; k < 9; ++k) res[k] += kPot[k];
   std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // 0.02 min elapsed
 }
@@ -211,6 +211,9 @@ void cosmo_on() {
   s.reasude = reasude_double;
   s.cosmo_dsurf = cosmo_dsurf_double;
   s.cosmo_dpot = cosmo_dpot_double;
+  s.cosmo_dcavity = [](int, int, const double*, const int*, int, const double*, const int*,
+                       const double*, const double*, int, const double*, const int*, int,
+                       const double*, double*, int&, std::string&) {};
 }
 
 struct RoadCase {

@@ -5,13 +5,15 @@
 //  Mp2CosmoGrad.EnergyDifferences  a general orientation without
 //      symmetry, frozen core and all electrons: the correlation part (the
 //      MP2 forces less those of the SCF alone) against the differences of
-//      $energy - $escf within 3e-6 (measured 1.6e-6; 4.3e-4 without the
+//      $energy - $escf within 1e-6 (measured 1.5e-7; 4.3e-4 without the
 //      solvent's response), and the forces against those of $energy
-//      within 5e-5, the accuracy of the COSMO gradient of the SCF itself
-//      (measured 2.9e-5, the SCF's alone as much)
+//      within 2e-6 (measured 2.2e-7; 2.9e-5 while the COSMO gradient left
+//      out how the cavity follows the atoms)
 //  Mp2CosmoGrad.WaterOnItsAxis  the force on O along the C2 axis (no
-//      symmetry used) against the differences of $energy at h = 2e-3 and
-//      5e-4 within 2e-5 (measured 1.7e-5 and 1.5e-5; 7.4e-4 without)
+//      symmetry used) against the differences of $energy at h = 1e-3 and
+//      5e-4 within 2e-6 (measured 2e-7; 7.4e-4 without the solvent's
+//      response; at h = 2e-3 a grid point changes sides within the steps
+//      and the difference is off by 3.2e-5)
 //  Mp2CosmoGrad.Symmetry  C2v with symmetry on: the correlation part of
 //      the forces that of the run without symmetry (1e-6)
 //  Mp2CosmoGrad.NoFactorFile  the factor file of the COSMO SCF gone: the
@@ -102,15 +104,15 @@ TEST_F(Mp2CosmoGrad, EnergyDifferences) {
         corr[s] = e[s] - control("$escf");
       }
       const std::size_t i = std::size_t(3 * k.atom + k.dir);
-      EXPECT_NEAR(f[i] - fscf[i], -(corr[0] - corr[1]) / (2 * h), 3e-6);
-      EXPECT_NEAR(f[i], -(e[0] - e[1]) / (2 * h), 5e-5);
+      EXPECT_NEAR(f[i] - fscf[i], -(corr[0] - corr[1]) / (2 * h), 1e-6);
+      EXPECT_NEAR(f[i], -(e[0] - e[1]) / (2 * h), 2e-6);
     }
   }
 }
 
 TEST_F(Mp2CosmoGrad, WaterOnItsAxis) {
   const std::vector<double> f = forces(deck(kWater, "mp2\nforc\n", " symm=0"));
-  for (const double h : {2e-3, 5e-4}) {
+  for (const double h : {1e-3, 5e-4}) {
     SCOPED_TRACE(h);
     double e[2];
     for (int s = 0; s < 2; ++s) {
@@ -119,7 +121,7 @@ TEST_F(Mp2CosmoGrad, WaterOnItsAxis) {
       go(deck(d, "mp2\n", " symm=0"));
       e[s] = control("$energy");
     }
-    EXPECT_NEAR(f[2], -(e[0] - e[1]) / (2 * h), 2e-5);
+    EXPECT_NEAR(f[2], -(e[0] - e[1]) / (2 * h), 2e-6);
   }
 }
 

@@ -185,6 +185,9 @@ TEST_F(CosmoCard, Stops) {
       {"cosm solv=unknown", 0, "cosmo_sol", "solvent unknown not found"},
       {"cosm solv='water x'", 0, "cosmo_sol", "solvent water x not found"},
       {"cosm ampr=0.00002", 0, "cosmo_init", "ampran must be <= 1.0d-5"},
+      // The amplitude's size is limited, whatever its sign.
+      {"cosm ampr=-1", 0, "cosmo_init", "ampran must be >= -1.0d-5"},
+      {"cosm ampr=-0.00002", 0, "cosmo_init", "ampran must be >= -1.0d-5"},
       {"cosm radi=myradii.txt", 0, "cosmo_init", "COSMO: file myradii.txt not found"},
       {"cosm radi=Missing.txt", 0, "cosmo_init", "COSMO: file Missing.txt not found"},
       {"cosm gran=0", 1, "cosmo_init", "granularity is less than 1"},
@@ -207,8 +210,11 @@ TEST_F(CosmoCard, Stops) {
     xal::io::open(cosmotest::kLogUnit, (dir / "log.txt").string(),
                   {xal::io::Status::Unknown, {}, {}, 0, true});
   }
-  // What passes: the largest amplitude, a radii file that exists (its name
-  // as typed), the granularity with slave processes.
+  // What passes: the largest amplitude of either sign, a radii file that
+  // exists (its name as typed), the granularity with slave processes.
+  card("cosm ampr=-0.00001\n");
+  EXPECT_EQ(getivalf(key::cosmo), 1);
+  EXPECT_DOUBLE_EQ(getrvalf(key::c_ampran), -0.00001);
   xal::setival(key::nslv, 1);
   card("cosm ampr=0.00001 radi=MyRadii.txt gran=1\n");
   EXPECT_EQ(getivalf(key::cosmo), 1);
