@@ -328,7 +328,7 @@ TEST(Dispatch, Rules) {
       {"default size, small molecule", -1, -1, 0, 2, 5, 3, 5},
       {"default size, large molecule", -1, -1, 0, 30, 20, 4, 5},
       {"with GDIIS even a transition state updates by 5", -1, -1, 1, 30, 20, 4, 5},
-      {"no GDIIS, minimum: BFGS", 0, -1, 0, 3, 3, 0, 4},
+      {"no GDIIS, minimum: BFGS skipping a curvature below 1e-8", 0, -1, 0, 3, 3, 0, 5},
       {"no GDIIS, transition state: the mixture", 0, -1, 1, 3, 3, 0, 3},
       {"given values stay", 6, 2, 0, 3, 3, 6, 2},
   };
