@@ -124,6 +124,9 @@ void step_defaults(const optrec& o, int ndeg, int natoms, int& gdiis, int& updat
 bool steepest_descent(int natoms, const double* grad, double stol, bool ts, double& rmsgrad);
 // Reset of the module's state: the consecutive passes without a gradient.
 void optdrive_reset();
+// The next pass is the first of a run of the loop (its card's first pass):
+// the cycle limit counts from the cycle that pass finds.
+void optdrive_new_run();
 
 // The services of the dispatcher a test may replace (failing doubles); the
 // real routines unless replaced.
