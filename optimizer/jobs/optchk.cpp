@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
 #include "optimizer/jobs/optstate.h"
@@ -316,6 +318,24 @@ std::string bad_count(int k, const OptState& s, const Print& p) {
     if (x.v < x.lo || x.v > x.hi)
       return "holds " + std::string(x.what) + " " + std::to_string(x.v) + ", outside " + std::to_string(x.lo) +
              " to " + std::to_string(x.hi);
+  // Values job.coord (and .zmat) must hold again: coordinates within 1e4
+  // bohr, charges and masses from 0 to 1e4.
+  auto beyond = [](std::string_view what, std::span<const double> v, std::size_t n, double lo) -> std::string {
+    for (std::size_t j = 0; j < n && j < v.size(); ++j)
+      if (!(v[j] >= lo && std::abs(v[j]) < 1e4))
+        return "holds " + std::string(what) + " " + std::to_string(j + 1) + " as " + trim(fmt::E(v[j], 12, 4)) +
+               ", outside " + (lo < 0 ? "-1e4" : "0") + " to 1e4";
+    return {};
+  };
+  const std::size_t N3 = 3 * std::size_t(p.N);
+  for (const std::string& t :
+       k == 1 ? std::vector<std::string>{beyond("its coordinate", s.xc, N3 + 3 * std::size_t(std::max(s.ndum, 0)), -1e4),
+                                         beyond("its previous coordinate", s.xold, N3, -1e4),
+                                         beyond("its nuclear charge", s.charges, std::size_t(p.N), 0),
+                                         beyond("its atomic mass", s.masses, std::size_t(p.N), 0)}
+       : k == 12 ? std::vector<std::string>{beyond("its z-matrix value", s.zval, 3 * std::size_t(p.Z), -1e4)}
+                 : std::vector<std::string>{})
+    if (!t.empty()) return t;
   if (k == 1) {
     const std::string o = optrec_outside(s.opt, p.N);
     if (!o.empty()) return o;
@@ -509,6 +529,10 @@ bool optchk_read(OptState& s) {
     if (!r.finite) fail("holds a value in record " + std::to_string(want[i]) + " that is not a finite number");
     std::string bad = bad_count(want[i], s, p);
     if (bad.empty()) bad = bad_entry(want[i], s);
+    for (int a = 0; a < p.N && bad.empty() && want[i] == 1; ++a)
+      if (s.symbols[std::size_t(a)] != sym[std::size_t(a)])
+        bad = "names atom " + std::to_string(a + 1) + " \"" + s.symbols[std::size_t(a)] + "\" in record 1, \"" +
+              sym[std::size_t(a)] + "\" before";
     if (!bad.empty()) fail(bad);
   }
   const std::string bad = bad_reference(s);

@@ -3,7 +3,9 @@
 // the loop body read, one cycle, and the new geometry, Hessian, checkpoint
 // and status written.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -377,6 +379,19 @@ void optdrive(OptState& s, bool& finished) {
 
   bool sdflag = false, cnvgd = false;
   OPTIMIZE(s, energy, sdflag, rmsgrad, cnvgd);
+  // Nothing that is not a number goes to the files of the next pass.
+  {
+    auto finite = [](std::span<const double> v) {
+      return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+    };
+    const std::size_t nx = 3 * std::size_t(N + s.ndum);
+    if (!finite(std::span<const double>(s.xc).first(nx)) || !finite(std::span<const double>(s.hessc).first(std::size_t(K) * K)) ||
+        (std::abs(s.opt[opt::optcoord]) == 2 && !finite(std::span<const double>(s.zval).first(3 * std::size_t(s.sz.Z)))))
+      fatalerr(2, kModule,
+               "Optimization cycle " + std::to_string(s.ncycle) + " gives coordinates or a Hessian that are not "
+               "finite numbers: nothing is written (a damaged checkpoint " + jfio::job_file(".optchk") +
+               ": delete it to start anew)");
+  }
 
   if (cnvgd) {
     if (hstate == 1) write_hessian(s, ".hess", 1, K, s.hessc.data());

@@ -90,6 +90,8 @@ void fill(xal::OptState& s, unsigned seed) {
   s.ncons_user = s.ncons;
   s.losc = true;
   s.eold = -76.0107465085;
+  for (auto* v : {&s.charges, &s.masses})
+    for (double& x : *v) x = std::abs(x);
   // The options record of an options file without keywords; atoms, types
   // and flags within what the reader takes.
   xal::RdOPTKEY(s.opt);
@@ -353,6 +355,13 @@ TEST_F(OptChk, ValueRefusals) {
        "holds a value in record 8 that is not a finite number"},
       {"a constraint target that is not a number", [nan](S& s) { s.rcon[1] = nan; },
        "holds a value in record 5 that is not a finite number"},
+      {"a coordinate job.coord cannot hold", [](S& s) { s.xc[7] = -2e4; },
+       "holds its coordinate 8 as -0.2000E+05, outside -1e4 to 1e4"},
+      {"a dummy atom's coordinate of 1e300", [](S& s) { s.xc[10] = 1e300; },
+       "holds its coordinate 11 as 0.1000+301, outside -1e4 to 1e4"},
+      {"a negative mass", [](S& s) { s.masses[2] = -1.0; }, "holds its atomic mass 3 as -0.1000E+01, outside 0 to 1e4"},
+      {"a z-matrix value of 1e5", [](S& s) { s.zval[3] = 1e5; },
+       "holds its z-matrix value 4 as 0.1000E+06, outside -1e4 to 1e4"},
       {"a gradient tolerance of 0", [](S& s) { s.opt[xal::opt::gtol] = 0; },
        "holds its option $gtol as 0 in the record's units, where the options file allows 1 and more"},
       {"a cycle limit of 0", [](S& s) { s.opt[xal::opt::optcycle] = 0; },
@@ -396,6 +405,7 @@ TEST_F(OptChk, ValueRefusals) {
   const std::string head = "The checkpoint job.optchk ";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const xal::PoolMark mark;  // the states' blocks go back after each case
     S w;
     make(w, z);
     fill(w, 11);
@@ -415,6 +425,21 @@ TEST_F(OptChk, ValueRefusals) {
     intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",
                            head + c.msg + "; delete it to start anew");
   }
+  // Record 1's symbols (after its 10 counts) other than the fingerprint's:
+  // they would be written to job.coord.
+  S w;
+  make(w, z);
+  fill(w, 11);
+  xal::optchk_write(w);
+  {
+    std::fstream f("job.optchk", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(8 + (7 * 4 + 3 * 8) + 8 + 10 * 4 + 16);  // the second symbol
+    f.write("h\xe3      ", 8);
+  }
+  S b;
+  make(b, z);
+  intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",
+                         head + "names atom 2 \"h\xe3      \" in record 1, \"H       \" before; delete it to start anew");
 }
 
 TEST(Dispatch, Rules) {
