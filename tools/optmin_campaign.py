@@ -40,17 +40,15 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from make_opt_fixtures import BODY as OPT_BODY  # noqa: E402
 from psi4job import psi4_input, run_psi4  # noqa: E402
 
 BOHR = 1.8897259912491984
 
-BODY = """e = optimize('{method}')
-mol = psi4.core.get_active_molecule()
-g = mol.geometry().np
-print_out("FIX energy %.12f\\n" % e)
-for i in range(mol.natom()):
-    print_out("FIX atom %s %.12f %.12f %.12f\\n" % (mol.symbol(i), g[i][0], g[i][1], g[i][2]))
-"""
+
+def body(method):
+    """The optimisation and printout of the RHF fixtures, for any method."""
+    return OPT_BODY.replace("optimize('scf')", "optimize('%s')" % method)
 
 
 def read_starts(path):
@@ -82,7 +80,7 @@ def settings(method):
 def psi4_min(atoms, method):
     bohr = [(s, x * BOHR, y * BOHR, z * BOHR) for s, x, y, z in atoms]
     name = "scf" if method == "hf" else method
-    out, = run_psi4(psi4_input(bohr, settings(method), BODY.format(method=name)),
+    out, = run_psi4(psi4_input(bohr, settings(method), body(name)),
                     work=os.environ.get("PSI4_TMP"))
     e = float(re.search(r"^FIX energy (\S+)$", out, re.M).group(1))
     steps = int(re.search(r"Optimization is complete!\s*\(in\s+(\d+)\s+steps\)", out).group(1))
