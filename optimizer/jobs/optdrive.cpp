@@ -236,6 +236,10 @@ bool checkpoint_geometry(const OptState& s, const std::vector<double>& xcoord) {
         refuse("holds the variable of z-matrix parameter " + std::to_string(k + 1) + " as " +
                std::to_string(s.zmap[std::size_t(k)]));
     for (int k = 0; k < 3 * Z; ++k)
+      if (double(t.zsign[std::size_t(k)]) != s.zpar2[std::size_t(k)])
+        refuse("holds the sign of z-matrix parameter " + std::to_string(k + 1) + " as " +
+               std::to_string(s.zpar2[std::size_t(k)]));
+    for (int k = 0; k < 3 * Z; ++k)
       if (t.zvname[std::size_t(k)].substr(0, 8) != s.zvname[std::size_t(k)].substr(0, 8))
         refuse("names z-matrix parameter " + std::to_string(k + 1) + " \"" + rtrim(s.zvname[std::size_t(k)]) + "\"");
     // The z-matrix reader keeps five decimals of .zmat's values.
