@@ -247,6 +247,15 @@ void checkloop(int inp) {
       open.pop_back();
       continue;
     }
+    if (w == "clea")
+      for (const Open& o : open)
+        if (o.word == "opti") {
+          const std::string job = getchtrim(key::jobname);
+          const std::string inner = &o == &open.front() ? "" : " inside the opti loop \"" + o.text + "\"";
+          refuse(7, "opens a loop that holds a clea card" + inner + ": clea removes " + job + ".opt and " + job +
+                        ".optchk on every pass, so the optimization would start anew on each one (put clea "
+                        "before the opti card)");
+        }
     if (!is_loop_word(w)) continue;
     if (w == "path" && open.back().word == "path" && !open.back().closed) {
       open.back().closed = true;

@@ -506,6 +506,16 @@ const FaultCase kFaults[] = {
      "** Error no. 5 in Problem in main DRIVER **",
      " The dyna card \"dyna\" opens a loop that holds a dyna loop (\"dyna\"): a loop cannot run inside a loop "
      "of its own kind"},
+    // A clea card inside an optimisation removes its files on every pass.
+    {"CleanInsideAnOptimisation", "geom\nopti optc=5\nprop a\nclea\njump\n", {},
+     "** Error no. 7 in Problem in main DRIVER **",
+     " The opti card \"opti optc=5\" opens a loop that holds a clea card: clea removes job.opt and job.optchk "
+     "on every pass, so the optimization would start anew on each one (put clea before the opti card)"},
+    {"CleanInsideAnOptimisationInsideAScan", "scan x\nopti\nprop a\nnumh\nclea\njump\njump\njump\n", {},
+     "** Error no. 7 in Problem in main DRIVER **",
+     " The scan card \"scan x\" opens a loop that holds a clea card inside the opti loop \"opti\": clea removes "
+     "job.opt and job.optchk on every pass, so the optimization would start anew on each one (put clea before "
+     "the opti card)"},
 };
 
 class DeckFaults : public DriverRun, public ::testing::WithParamInterface<FaultCase> {};

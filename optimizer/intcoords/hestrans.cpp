@@ -61,8 +61,7 @@ void say_switch(int iprnt, int idtyp) {
 }
 
 [[noreturn]] void fail(std::string_view to) {
-  intc::out("\n  ***ERROR*** Something Wrong in Transforming Hessian to " + std::string(to));
-  errstop(9);
+  intc::stop9("\n  ***ERROR*** Something Wrong in Transforming Hessian to " + std::string(to));
 }
 
 }  // namespace

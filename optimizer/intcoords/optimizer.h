@@ -249,6 +249,11 @@ void ScanOPT(int& optcoord, int& iregen, int& icoord, int& nfix, int& ndum, int&
              int& ncomp, int& ncprim, int& nconn, int& ndiis);
 // The options record: defaults, then the keyword lines.
 void RdOPTKEY(optrec& iopt);
+// The first element of an options record (a checkpoint's) that the options
+// file could not give (the reader's ranges in the record's units; the
+// run-time Hessian states -3 to 2; mode 0 to 3 natoms): its text, empty
+// when every element fits. The coordinate choice is not checked.
+std::string optrec_outside(const optrec& o, int natoms);
 // $connect (fixed columns) into ic(natoms, natoms); iw: mxc integers.
 void RdOPTCONN(int natoms, int nline, int mxc, int iprnt, std::span<int> iw, std::span<int> ic);
 // $connect of the options file fname, free format.

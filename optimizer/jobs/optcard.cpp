@@ -19,6 +19,7 @@
 #include "jobfiles/fileio.h"
 #include "optimizer/intcoords/intcutil.h"
 #include "optimizer/intcoords/optimizer.h"
+#include "optimizer/jobs/optstate.h"
 
 namespace xal {
 namespace {
@@ -159,6 +160,7 @@ void optcard(int inp, int ncycle, int natoms) {
     deck_sections(inp, nullptr);
     return;
   }
+  optdrive_new_run();
   check_option_ranges(kModule, kCard, kWords, kTypes, found, ivals, rvals, kFields);
   auto I = [&](int o) { return ivals[3 * o]; };
   auto R = [&](int o) { return rvals[3 * o]; };

@@ -1,13 +1,17 @@
 // The optimizer's checkpoint <job>.optchk and the records of the state
 // (constraint list, primitive list, z-matrix correspondence) in its arrays.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
 #include "optimizer/jobs/optstate.h"
@@ -146,17 +150,23 @@ struct Reader {
     }
     return ok;
   }
+  bool finite = true;  // every real read is a finite number
   template <class T>
   bool arr(std::span<T> v, std::size_t n) {
     if (n > v.size()) return ok = false;
     bytes(v.data(), n * sizeof(T));
+    if constexpr (std::is_same_v<T, double>)
+      for (std::size_t k = 0; k < n && ok; ++k) finite = finite && std::isfinite(v[k]);
     return ok;
   }
 };
 
 template <class IO, class T>
 void num(IO& io, T& v) {
-  io.bytes(&v, sizeof(T));
+  if constexpr (std::is_same_v<IO, Reader> && std::is_same_v<T, double>)
+    io.arr(std::span<T>(&v, 1), 1);
+  else
+    io.bytes(&v, sizeof(T));
 }
 
 bool lagrange(const optrec& o) { return o[opt::contype] == 1 || o[opt::contype] == -1; }
@@ -299,9 +309,7 @@ std::string bad_count(int k, const OptState& s, const Print& p) {
          {"its composite count", s.ncomp, 0, s.sz.ncomp},
          {"its count of composite components", s.ncprim, 0, s.sz.ncprim},
          {"its GDIIS history", s.ndiis, 0, std::max(p.g, 0)},
-         {"its coordinate choice", s.opt[opt::optcoord], -2, 4},
-         {"its constraint handling", s.opt[opt::contype], -2, 2},
-         {"its regeneration choice", s.opt[opt::regenerate], 0, 2}};
+         {"its coordinate choice", s.opt[opt::optcoord], -2, 4}};
   if (k == 7) c = {{"its Lagrange cycle count", s.lagcyc, 0, INT32_MAX}, {"its oscillation count", s.nosc, 0, INT32_MAX}};
   if (k == 9) c = {{"its primitive count", s.nprim, 0, P}};
   if (k == 11) c = {{"its previous primitive count", s.npold, 0, P}};
@@ -310,7 +318,136 @@ std::string bad_count(int k, const OptState& s, const Print& p) {
     if (x.v < x.lo || x.v > x.hi)
       return "holds " + std::string(x.what) + " " + std::to_string(x.v) + ", outside " + std::to_string(x.lo) +
              " to " + std::to_string(x.hi);
+  // Values job.coord (and .zmat) must hold again: coordinates within 1e4
+  // bohr, charges and masses from 0 to 1e4.
+  auto beyond = [](std::string_view what, std::span<const double> v, std::size_t n, double lo) -> std::string {
+    for (std::size_t j = 0; j < n && j < v.size(); ++j)
+      if (!(v[j] >= lo && std::abs(v[j]) < 1e4))
+        return "holds " + std::string(what) + " " + std::to_string(j + 1) + " as " + trim(fmt::E(v[j], 12, 4)) +
+               ", outside " + (lo < 0 ? "-1e4" : "0") + " to 1e4";
+    return {};
+  };
+  const std::size_t N3 = 3 * std::size_t(p.N);
+  for (const std::string& t :
+       k == 1 ? std::vector<std::string>{beyond("its coordinate", s.xc, N3 + 3 * std::size_t(std::max(s.ndum, 0)), -1e4),
+                                         beyond("its previous coordinate", s.xold, N3, -1e4),
+                                         beyond("its nuclear charge", s.charges, std::size_t(p.N), 0),
+                                         beyond("its atomic mass", s.masses, std::size_t(p.N), 0)}
+       : k == 12 ? std::vector<std::string>{beyond("its z-matrix value", s.zval, 3 * std::size_t(p.Z), -1e4)}
+                 : std::vector<std::string>{})
+    if (!t.empty()) return t;
+  if (k == 1) {
+    const std::string o = optrec_outside(s.opt, p.N);
+    if (!o.empty()) return o;
+    int gdiis = 0, update = 0;
+    step_defaults(s.opt, s.ndeg, s.natoms, gdiis, update);
+    if (gdiis > s.sz.g)
+      return "holds a GDIIS subspace of " + std::to_string(gdiis) + ", beyond the " + std::to_string(s.sz.g) +
+             " the options give room for";
+  }
   return {};
+}
+
+// The first of n values (from the stride-th, step stride) outside lo to hi:
+// its text, empty when all fit.
+std::string outside(std::string_view what, std::span<const int> v, std::size_t n, long long lo, long long hi) {
+  for (std::size_t k = 0; k < n && k < v.size(); ++k)
+    if (v[k] < lo || v[k] > hi)
+      return "holds " + std::string(what) + " " + std::to_string(k + 1) + " as " + std::to_string(v[k]) +
+             ", outside " + std::to_string(lo) + " to " + std::to_string(hi);
+  return {};
+}
+
+// The atoms and types a record just read (record k) names, against the
+// molecule: the text of the first one out of its range, empty when all fit.
+std::string bad_entry(int k, const OptState& s) {
+  const long long N = s.natoms, ntot = N + s.ndum;
+  const std::size_t nd = std::size_t(s.ndum), nc = std::size_t(s.ncons);
+  auto first = [](std::initializer_list<std::string> texts) {
+    for (const std::string& t : texts)
+      if (!t.empty()) return t;
+    return std::string();
+  };
+  // Type codes and, for each of the n entries, the atoms its type uses.
+  auto typed = [&](std::string_view what, std::span<const int> type, std::span<const int> atoms,
+                   std::size_t n, std::size_t stride, bool composite) -> std::string {
+    for (std::size_t t = 0; t < n; ++t) {
+      const int ty = type[t];
+      const int na = prim_atoms(ty);
+      if (na == 0 && !(composite && ty == kComposite))
+        return "holds " + std::string(what) + " " + std::to_string(t + 1) + " of the type " + std::to_string(ty);
+      for (int a = 0; a < na; ++a) {
+        const int at = atoms[stride * t + std::size_t(a)];
+        if (at < 1 || at > ntot)
+          return "holds " + std::string(what) + " " + std::to_string(t + 1) + " on the atom " +
+                 std::to_string(at) + ", outside 1 to " + std::to_string(ntot);
+      }
+    }
+    return {};
+  };
+  switch (k) {
+    case 3: return outside("its fixed-coordinate flag", s.ifix, std::size_t(s.sz.NDIM), 0, 1);
+    case 4: {
+      // dumatoms(ndum, 8) by columns: the type, then the real atoms.
+      const std::span<const int> d = s.dumatoms;
+      std::string t = outside("the type of its dummy atom", d, nd, 1, 3);
+      for (std::size_t c = 1; c < 8 && t.empty(); ++c)
+        t = outside("an atom of its dummy atom", d.subspan(c * nd), nd, 0, N);
+      return t;
+    }
+    case 5:
+      return first({typed("its constraint", s.ictyp, s.iconat, nc, 4, true),
+                    outside("the skip flag of its constraint", s.icskip, nc, -1, 1)});
+    case 6: {
+      long long sum = 0;
+      for (int c = 0; c < s.ncomp; ++c) {
+        const int n = s.ncompv[std::size_t(c)];
+        if (n < 1 || n > s.ncprim - sum)
+          return "holds composite constraint " + std::to_string(c + 1) + " of " + std::to_string(n) +
+                 " components, outside 1 to " + std::to_string(s.ncprim - sum);
+        sum += n;
+      }
+      std::vector<int> type(std::size_t(s.ncprim)), atoms(4 * std::size_t(s.ncprim));
+      for (std::size_t c = 0; c < type.size(); ++c) {
+        type[c] = s.icompv[5 * c];
+        std::copy_n(s.icompv.begin() + std::ptrdiff_t(5 * c + 1), 4, atoms.begin() + std::ptrdiff_t(4 * c));
+      }
+      if (sum != s.ncprim)
+        return "holds " + std::to_string(sum) + " composite components, record 1 " + std::to_string(s.ncprim);
+      return typed("its composite component", type, atoms, type.size(), 4, false);
+    }
+    case 9:
+      return first({outside("its backtransformation flag", std::span<const int>(&s.backflag, 1), 1, -1, 1),
+                    typed("its primitive", s.ptype, s.patoms, std::size_t(s.nprim), 4, false)});
+    case 11: return outside("its unit-start flag", std::span<const int>(&s.iunit, 1), 1, 0, 1);
+  }
+  return {};
+}
+
+// What the records read refer to across records: the primitives of the
+// constraints and components, the z-matrix of a delocalised set.
+std::string bad_reference(const OptState& s) {
+  const int oc = s.opt[opt::optcoord];
+  if (!delocalised(oc)) return {};
+  const long long np = s.nprim;
+  std::string t = outside("the primitive of its constraint", s.book, std::size_t(s.ncons), 0, np);
+  if (t.empty()) t = outside("the primitive of its composite component", s.icflag, std::size_t(s.ncprim), 0, np);
+  // The z-matrix of the primitives, where the back-transformation uses it
+  // (no full back-transformation, an ordinary molecule).
+  const std::size_t N = std::size_t(s.natoms);
+  if (t.empty() && s.zmap.size() > 2 * N) {
+    const int flag = s.zmap[2 * N];
+    t = outside("its z-matrix flag", std::span<const int>(&flag, 1), 1, -1, 1);
+    if (t.empty() && flag != -1 && s.opt[opt::backtrans] != 1 && s.opt[opt::coordtype] == 0) {
+      if (flag == 1) t = outside("the atom of its z-matrix line", s.zmap, N, 1, (long long)N);
+      const std::size_t npz = N >= 3 ? 3 * N - 6 : 0;
+      for (std::size_t j = 0; j < npz && j < s.zpar2.size() && t.empty(); ++j)
+        if (!(s.zpar2[j] >= 1 && s.zpar2[j] <= double(np)))
+          t = "holds the primitive of its z-matrix parameter " + std::to_string(j + 1) + " as " +
+              std::to_string(s.zpar2[j]) + ", outside 1 to " + std::to_string(np);
+    }
+  }
+  return t;
 }
 
 }  // namespace
@@ -389,9 +526,17 @@ bool optchk_read(OptState& s) {
     if (!next(r)) fail("ends before record " + std::to_string(want[i]));
     record(r, want[i], s, p);
     if (!r.ok || r.at != r.buf.size()) fail("has a record " + std::to_string(want[i]) + " of another size");
-    const std::string bad = bad_count(want[i], s, p);
+    if (!r.finite) fail("holds a value in record " + std::to_string(want[i]) + " that is not a finite number");
+    std::string bad = bad_count(want[i], s, p);
+    if (bad.empty()) bad = bad_entry(want[i], s);
+    for (int a = 0; a < p.N && bad.empty() && want[i] == 1; ++a)
+      if (s.symbols[std::size_t(a)] != sym[std::size_t(a)])
+        bad = "names atom " + std::to_string(a + 1) + " \"" + s.symbols[std::size_t(a)] + "\" in record 1, \"" +
+              sym[std::size_t(a)] + "\" before";
     if (!bad.empty()) fail(bad);
   }
+  const std::string bad = bad_reference(s);
+  if (!bad.empty()) fail(bad);
   io::close(kUnit);
   return true;
 }

@@ -3,7 +3,9 @@
 // the loop body read, one cycle, and the new geometry, Hessian, checkpoint
 // and status written.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +41,12 @@ constexpr std::string_view kModule = "OPTIMIZE module";
 int g_nograd = 0;
 // The last pass wrote the checkpoint's geometry for the loop body again.
 bool g_restored = false;
+// The cycle limit counts the cycles of one run of the loop: from the cycle
+// its first pass found (0 for a new optimisation, the checkpoint's for one
+// continued from an earlier job or loop), the limit of the card that
+// started it (its options file; the checkpoint keeps the other options).
+bool g_new_run = true;
+int g_first_cycle = 0, g_cycle_limit = 0;
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -219,6 +227,18 @@ bool checkpoint_geometry(const OptState& s, const std::vector<double>& xcoord) {
         refuse("holds the z-matrix line " + std::to_string(k + 1) + " \"" + rtrim(s.zsym[std::size_t(k)]) + "\"");
     if (t.nvar != s.nzvar)
       refuse("holds a z-matrix of " + std::to_string(s.nzvar) + " variables");
+    for (int k = 0; k < 4 * Z; ++k)
+      if (t.iz[std::size_t(k)] != s.ziz[std::size_t(k)])
+        refuse("holds the reference " + std::to_string(k / Z + 1) + " of z-matrix line " +
+               std::to_string(k % Z + 1) + " as " + std::to_string(s.ziz[std::size_t(k)]));
+    for (int k = 0; k < 3 * Z; ++k)
+      if (t.ivar[std::size_t(k)] != s.zmap[std::size_t(k)])
+        refuse("holds the variable of z-matrix parameter " + std::to_string(k + 1) + " as " +
+               std::to_string(s.zmap[std::size_t(k)]));
+    for (int k = 0; k < 3 * Z; ++k)
+      if (double(t.zsign[std::size_t(k)]) != s.zpar2[std::size_t(k)])
+        refuse("holds the sign of z-matrix parameter " + std::to_string(k + 1) + " as " +
+               std::to_string(s.zpar2[std::size_t(k)]));
     for (int k = 0; k < 3 * Z; ++k)
       if (t.zvname[std::size_t(k)].substr(0, 8) != s.zvname[std::size_t(k)].substr(0, 8))
         refuse("names z-matrix parameter " + std::to_string(k + 1) + " \"" + rtrim(s.zvname[std::size_t(k)]) + "\"");
@@ -242,6 +262,12 @@ void write_hessian(OptState& s, std::string_view ext, int kind, int n, const dou
 void optdrive_reset() {
   g_nograd = 0;
   g_restored = false;
+  optdrive_new_run();
+}
+
+void optdrive_new_run() {
+  g_new_run = true;
+  g_first_cycle = g_cycle_limit = 0;
 }
 
 void optdrive(OptState& s, bool& finished) {
@@ -269,6 +295,12 @@ void optdrive(OptState& s, bool& finished) {
   const bool restart = optchk_read(s);
   double rmsgrad = 1.0;
   if (!restart) start(s);
+  if (std::exchange(g_new_run, false)) {
+    g_first_cycle = std::max(s.ncycle, 0);
+    optrec card = s.opt;
+    if (restart) RdOPTKEY(card);
+    g_cycle_limit = card[opt::optcycle];
+  }
   const bool restored = std::exchange(g_restored, false);
   if (restart && !checkpoint_geometry(s, xcoord)) {
     // The energy and forces of the loop body would belong to another
@@ -351,6 +383,19 @@ void optdrive(OptState& s, bool& finished) {
 
   bool sdflag = false, cnvgd = false;
   OPTIMIZE(s, energy, sdflag, rmsgrad, cnvgd);
+  // Nothing that is not a number goes to the files of the next pass.
+  {
+    auto finite = [](std::span<const double> v) {
+      return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+    };
+    const std::size_t nx = 3 * std::size_t(N + s.ndum);
+    if (!finite(std::span<const double>(s.xc).first(nx)) || !finite(std::span<const double>(s.hessc).first(std::size_t(K) * K)) ||
+        (std::abs(s.opt[opt::optcoord]) == 2 && !finite(std::span<const double>(s.zval).first(3 * std::size_t(s.sz.Z)))))
+      fatalerr(2, kModule,
+               "Optimization cycle " + std::to_string(s.ncycle) + " gives coordinates or a Hessian that are not "
+               "finite numbers: nothing is written (a damaged checkpoint " + jfio::job_file(".optchk") +
+               ": delete it to start anew)");
+  }
 
   if (cnvgd) {
     if (hstate == 1) write_hessian(s, ".hess", 1, K, s.hessc.data());
@@ -376,7 +421,7 @@ void optdrive(OptState& s, bool& finished) {
     s.mollist[1] = held;
     ++s.nmol;
   }
-  const bool at_limit = s.ncycle == s.opt[opt::optcycle];
+  const bool at_limit = s.ncycle - g_first_cycle >= g_cycle_limit;
   write_geometry(s, at_limit);
   if (std::abs(s.opt[opt::optcoord]) == 2)
     write_hessian(s, ".hint", 2, s.nzvar, s.hint.data());

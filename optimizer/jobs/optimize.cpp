@@ -37,7 +37,9 @@ void optimize_services_reset() { optimize_services() = real_services(); }
 void step_defaults(const optrec& o, int ndeg, int natoms, int& gdiis, int& update) {
   gdiis = o[opt::gdiis] < 0 ? std::max(3, std::min({4, ndeg, natoms})) : o[opt::gdiis];
   const bool ts = o[opt::transition_state] == 1;
-  update = o[opt::update] < 0 ? (gdiis > 0 ? 5 : ts ? 3 : 4) : o[opt::update];
+  // A minimum search skips an update that would endanger positive
+  // definiteness (a step along which the gradient falls gives y.dx < 0).
+  update = o[opt::update] < 0 ? (ts && gdiis <= 0 ? 3 : 5) : o[opt::update];
 }
 
 bool steepest_descent(int natoms, const double* grad, double stol, bool ts, double& rmsgrad) {

@@ -47,8 +47,11 @@ void quasi_newton_step(int ncycle, int ns, int n, const StepOptions& o, bool gdi
   std::vector<double> Bk(B, B + n);
   int ierr = 0;
   FormSTEP(ncycle, ns, n, 0, nneg, o.ts ? 1 : 0, mode, o.iprnt, V, Bk.data(), g, F.data(), modevec, d, ierr);
-  // No step: the run stops after FormSTEP's message.
-  if (ierr != 0) errstop(9);
+  // No step: the run stops after FormSTEP's box, with the reason.
+  if (ierr != 0)
+    intc::stop9("\n  ***ERROR*** No optimization step can be formed from the Hessian in cycle " +
+                std::to_string(ncycle) + " (" + std::to_string(nneg) + " negative eigenvalues, " +
+                (o.ts ? "1" : "0") + " wanted)");
 }
 
 void OPTINT(int ncycle, int n, const StepOptions& o, int& ndiis, int& mode, double energy,

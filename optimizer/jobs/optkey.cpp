@@ -215,4 +215,48 @@ void RdOPTKEY(optrec& iopt) {
   if (!cutoff && iopt[opt::coordtype] == 2) iopt[opt::cutoff] = 5000000;
 }
 
+namespace {
+
+// The keyword as the card writes it into the options file.
+std::string full_name(std::string_view key) {
+  constexpr std::string_view kFull[] = {"$optcoord", "$transition", "$stepsize", "$optcycle",
+                                        "$regenerate", "$gradterm", "$backtrans", "$coordtype"};
+  for (std::string_view f : kFull)
+    if (f.substr(0, key.size()) == key) return std::string(f);
+  return std::string(key);
+}
+
+}  // namespace
+
+std::string optrec_outside(const optrec& o, int natoms) {
+  auto outside = [](std::string_view what, long long v, double lo, double hi) {
+    const std::string range = lo <= -kAny ? "up to " + std::to_string(std::llround(hi))
+                              : hi >= kAny ? std::to_string(std::llround(lo)) + " and more"
+                                           : std::to_string(std::llround(lo)) + " to " + std::to_string(std::llround(hi));
+    return "holds its option " + std::string(what) + " as " + std::to_string(v) +
+           " in the record's units, where the options file allows " + range;
+  };
+  // The run-time states and the codes the options reader and the card take.
+  struct Field {
+    std::string_view what;
+    int elem;
+    double lo, hi;
+  };
+  const Field fields[] = {{"$hessian", opt::hessian, -3, 2},
+                          {"$update", opt::update, -1, 5},
+                          {"$mode", opt::mode, 0, 3.0 * natoms},
+                          {"mode screen flag", opt::usesym, 0, 1}};
+  for (const Field& f : fields)
+    if (o[f.elem] < f.lo || o[f.elem] > f.hi) return outside(f.what, o[f.elem], f.lo, f.hi);
+  for (const Keyword& k : kKeys) {
+    if (k.elem == opt::hessian || k.elem == opt::mode || k.elem == opt::optcoord) continue;
+    const int v = o[k.elem];
+    // The stored form of the reader's range: scaled and rounded.
+    const double lo = k.kind == Kind::Flag ? 0 : k.lo <= -kAny ? -kAny : std::round(k.lo * k.scale);
+    const double hi = k.kind == Kind::Flag ? 1 : k.hi >= kAny ? kAny : std::round(k.hi * k.scale);
+    if (v < lo || v > hi) return outside(full_name(k.key), v, lo, hi);
+  }
+  return {};
+}
+
 }  // namespace xal

@@ -70,10 +70,18 @@ bool lower_shift(int j0, int ns, int it, int jt, const double* B, const double* 
     } else {
       if (temp < lam) bu = lam;
       if (temp > lam) bl = lam;
-      if (bl > -1000.0)
-        lam = 0.5 * (bl + bu);
-      else
+      if (bl > -1000.0) {
+        // A root closer to the pole B(jt) than the doubles resolve (a mode
+        // with next to no gradient): the bracket's lower end stands for it.
+        const double mid = 0.5 * (bl + bu);
+        if (mid <= bl || mid >= bu) {
+          lam = bl;
+          break;
+        }
+        lam = mid;
+      } else {
         lam -= 0.05;
+      }
     }
   }
   if (iprnt >= 2) intc::out(" Value Taken    " + std::string(tx.word) + " = " + fmt::F(lam, 12, 8));

@@ -26,7 +26,8 @@ int follow_mode(int ncyc, int ns, int n, int& mode, int iprnt, const double* V, 
 // The lower shift of the modes j0..ns other than it, with reference
 // eigenvalue B(jt) (1-based): fixed-point iteration from 0 when B(jt) > 0,
 // else bisection below B(jt); |lambda - sum F(j)^2/(lambda - B(j))| < 1e-8
-// within 1000 evaluations. Rejected when above B(jt), or positive with
+// within 1000 evaluations; a bisection whose bracket no double divides
+// takes its lower end. Rejected when above B(jt), or positive with
 // B(jt) > 0. False after the failure's box.
 bool lower_shift(int j0, int ns, int it, int jt, const double* B, const double* F, int iprnt,
                  const ShiftTexts& tx, double& lambda);

@@ -90,8 +90,27 @@ void fill(xal::OptState& s, unsigned seed) {
   s.ncons_user = s.ncons;
   s.losc = true;
   s.eold = -76.0107465085;
+  for (auto* v : {&s.charges, &s.masses})
+    for (double& x : *v) x = std::abs(x);
+  // The options record of an options file without keywords; atoms, types
+  // and flags within what the reader takes.
+  xal::RdOPTKEY(s.opt);
   s.opt[xal::opt::optcoord] = s.sz.optcoord;
   s.opt[xal::opt::regenerate] = s.sz.regen;
+  const int ntot = s.natoms + s.ndum;
+  for (int& x : s.ptype) x = 1 + int(rng() % 7);
+  for (auto* v : {&s.patoms, &s.iconat, &s.icompv}) for (int& x : *v) x = 1 + int(rng() % unsigned(ntot));
+  for (int& x : s.ictyp) x = 1 + int(rng() % 7);
+  for (std::size_t c = 0; c < std::size_t(s.ncprim); ++c) s.icompv[5 * c] = 1 + int(rng() % 7);
+  for (auto* v : {&s.icskip, &s.ifix}) for (int& x : *v) x = int(rng() % 2);
+  for (auto* v : {&s.book, &s.icflag}) for (int& x : *v) x = int(rng() % unsigned(s.nprim + 1));
+  std::fill(s.ncompv.begin(), s.ncompv.end(), 0);
+  if (s.ncomp > 0) s.ncompv[0] = s.ncprim;
+  for (int& x : s.dumatoms) x = int(rng() % unsigned(s.natoms + 1));
+  for (int d = 0; d < s.ndum; ++d) s.dumatoms[std::size_t(d)] = 1 + int(rng() % 3);
+  s.backflag = -1;
+  s.iunit = 1;
+  if (s.zmap.size() > 2 * std::size_t(s.natoms)) s.zmap[2 * std::size_t(s.natoms)] = -1;
   for (std::string& t : s.ztext) t = "ZTEXT" + std::to_string(k++ % 10) + "  ";
   for (std::string& t : s.zsym) t = "h1      ";
   for (std::string& t : s.zvname) t = "rch     ";
@@ -309,6 +328,120 @@ TEST_F(OptChk, Refusals) {
   EXPECT_FALSE(xal::optchk_read(b)) << "no checkpoint: a new optimisation";
 }
 
+TEST_F(OptChk, ValueRefusals) {
+  // What the records hold, against the molecule (3 atoms and a dummy atom),
+  // the reader's option ranges and the numbers: each refused naming the
+  // file, before anything of the state is used.
+  xal::OptSizes z = sizes(-1);
+  z.nfix = 3, z.ndum = 1, z.ncons = 2, z.ncomp = 1, z.ncprim = 2, z.g = 4;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  using S = xal::OptState;
+  struct Case {
+    const char* what;
+    std::function<void(S&)> change;
+    std::string msg;
+  };
+  const Case cases[] = {
+      {"a primitive on atom 1000000", [](S& s) { s.patoms[0] = 1000000; },
+       "holds its primitive 1 on the atom 1000000, outside 1 to 4"},
+      {"a primitive on atom 0", [](S& s) { s.ptype[2] = 1, s.patoms[9] = 0; },
+       "holds its primitive 3 on the atom 0, outside 1 to 4"},
+      {"a primitive of an unknown type", [](S& s) { s.ptype[1] = 8; }, "holds its primitive 2 of the type 8"},
+      {"a coordinate that is not a number", [nan](S& s) { s.xc[4] = nan; },
+       "holds a value in record 1 that is not a finite number"},
+      {"an infinite previous energy", [inf](S& s) { s.eold = -inf; },
+       "holds a value in record 1 that is not a finite number"},
+      {"an internal Hessian element that is not a number", [nan](S& s) { s.hint[5] = nan; },
+       "holds a value in record 8 that is not a finite number"},
+      {"a constraint target that is not a number", [nan](S& s) { s.rcon[1] = nan; },
+       "holds a value in record 5 that is not a finite number"},
+      {"a coordinate job.coord cannot hold", [](S& s) { s.xc[7] = -2e4; },
+       "holds its coordinate 8 as -0.2000E+05, outside -1e4 to 1e4"},
+      {"a dummy atom's coordinate of 1e300", [](S& s) { s.xc[10] = 1e300; },
+       "holds its coordinate 11 as 0.1000+301, outside -1e4 to 1e4"},
+      {"a negative mass", [](S& s) { s.masses[2] = -1.0; }, "holds its atomic mass 3 as -0.1000E+01, outside 0 to 1e4"},
+      {"a z-matrix value of 1e5", [](S& s) { s.zval[3] = 1e5; },
+       "holds its z-matrix value 4 as 0.1000E+06, outside -1e4 to 1e4"},
+      {"a gradient tolerance of 0", [](S& s) { s.opt[xal::opt::gtol] = 0; },
+       "holds its option $gtol as 0 in the record's units, where the options file allows 1 and more"},
+      {"a cycle limit of 0", [](S& s) { s.opt[xal::opt::optcycle] = 0; },
+       "holds its option $optcycle as 0 in the record's units, where the options file allows 1 and more"},
+      {"a step size of 0", [](S& s) { s.opt[xal::opt::stepsize] = 0; },
+       "holds its option $stepsize as 0 in the record's units, where the options file allows 1 and more"},
+      {"a near-linear limit beyond 180 degrees", [](S& s) { s.opt[xal::opt::linear] = 190; },
+       "holds its option $linear as 190 in the record's units, where the options file allows 150 to 180"},
+      {"an update code of 6", [](S& s) { s.opt[xal::opt::update] = 6; },
+       "holds its option $update as 6 in the record's units, where the options file allows -1 to 5"},
+      {"a Hessian state of 3", [](S& s) { s.opt[xal::opt::hessian] = 3; },
+       "holds its option $hessian as 3 in the record's units, where the options file allows -3 to 2"},
+      {"a flag of 2", [](S& s) { s.opt[xal::opt::transition_state] = 2; },
+       "holds its option $transition as 2 in the record's units, where the options file allows 0 to 1"},
+      {"a followed mode beyond the 9 coordinates", [](S& s) { s.opt[xal::opt::mode] = 10; },
+       "holds its option $mode as 10 in the record's units, where the options file allows 0 to 9"},
+      {"a GDIIS subspace beyond the history's room", [](S& s) { s.opt[xal::opt::gdiis] = 5; },
+       "holds a GDIIS subspace of 5, beyond the 4 the options give room for"},
+      {"a fixed-coordinate flag of 2", [](S& s) { s.ifix[7] = 2; },
+       "holds its fixed-coordinate flag 8 as 2, outside 0 to 1"},
+      {"a dummy atom of type 4", [](S& s) { s.dumatoms[0] = 4; }, "holds the type of its dummy atom 1 as 4, outside 1 to 3"},
+      {"a dummy atom on atom 4", [](S& s) { s.dumatoms[2] = 4; }, "holds an atom of its dummy atom 1 as 4, outside 0 to 3"},
+      {"a constraint of type 0", [](S& s) { s.ictyp[1] = 0; }, "holds its constraint 2 of the type 0"},
+      {"a constraint on atom -1", [](S& s) { s.ictyp[0] = 2, s.iconat[1] = -1; },
+       "holds its constraint 1 on the atom -1, outside 1 to 4"},
+      {"a composite of 3 of the 2 components", [](S& s) { s.ncompv[0] = 3; },
+       "holds composite constraint 1 of 3 components, outside 1 to 2"},
+      {"a component on atom 5", [](S& s) { s.icompv[5] = 1, s.icompv[7] = 5; },
+       "holds its composite component 2 on the atom 5, outside 1 to 4"},
+      {"a constraint primitive beyond the primitives", [](S& s) { s.book[1] = s.nprim + 1; },
+       "holds the primitive of its constraint 2 as 9, outside 0 to 8"},
+      {"a component primitive beyond the primitives", [](S& s) { s.icflag[0] = 100; },
+       "holds the primitive of its composite component 1 as 100, outside 0 to 8"},
+      {"a back-transformation flag of 5", [](S& s) { s.backflag = 5; },
+       "holds its backtransformation flag 1 as 5, outside -1 to 1"},
+      {"a z-matrix flag of 2", [](S& s) { s.zmap[6] = 2; }, "holds its z-matrix flag 1 as 2, outside -1 to 1"},
+      {"a z-matrix line's atom beyond the molecule, used without the full back-transformation",
+       [](S& s) { s.opt[xal::opt::backtrans] = 0, s.zmap[6] = 1, s.zmap[1] = 4; },
+       "holds the atom of its z-matrix line 2 as 4, outside 1 to 3"},
+  };
+  const std::string head = "The checkpoint job.optchk ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const xal::PoolMark mark;  // the states' blocks go back after each case
+    S w;
+    make(w, z);
+    fill(w, 11);
+    for (int k = 0; k < 3; ++k) w.zpar2[std::size_t(k)] = 1 + k;
+    for (int k = 0; k < 3; ++k) w.zmap[std::size_t(k)] = 3 - k;
+    {
+      // Unchanged, the state is read back.
+      xal::optchk_write(w);
+      S b;
+      make(b, z);
+      ASSERT_TRUE(xal::optchk_read(b));
+    }
+    c.change(w);
+    xal::optchk_write(w);
+    S b;
+    make(b, z);
+    intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",
+                           head + c.msg + "; delete it to start anew");
+  }
+  // Record 1's symbols (after its 10 counts) other than the fingerprint's:
+  // they would be written to job.coord.
+  S w;
+  make(w, z);
+  fill(w, 11);
+  xal::optchk_write(w);
+  {
+    std::fstream f("job.optchk", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(8 + (7 * 4 + 3 * 8) + 8 + 10 * 4 + 16);  // the second symbol
+    f.write("h\xe3      ", 8);
+  }
+  S b;
+  make(b, z);
+  intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",
+                         head + "names atom 2 \"h\xe3      \" in record 1, \"H       \" before; delete it to start anew");
+}
+
 TEST(Dispatch, Rules) {
   // Two atoms, gradient (0.6, 0, 0, -0.6, 0, 0): sqrt(0.72 / 2) = 0.6, over
   // the atoms, not the six components.
@@ -328,7 +461,7 @@ TEST(Dispatch, Rules) {
       {"default size, small molecule", -1, -1, 0, 2, 5, 3, 5},
       {"default size, large molecule", -1, -1, 0, 30, 20, 4, 5},
       {"with GDIIS even a transition state updates by 5", -1, -1, 1, 30, 20, 4, 5},
-      {"no GDIIS, minimum: BFGS", 0, -1, 0, 3, 3, 0, 4},
+      {"no GDIIS, minimum: BFGS skipping a curvature below 1e-8", 0, -1, 0, 3, 3, 0, 5},
       {"no GDIIS, transition state: the mixture", 0, -1, 1, 3, 3, 0, 3},
       {"given values stay", 6, 2, 0, 3, 3, 6, 2},
   };

@@ -196,6 +196,31 @@ TEST_F(OptJob, CycleLimit) {
   // The geometry of the log's summary is the next one, not a converged one.
   EXPECT_EQ(log().find("CONVERGED GEOMETRY"), std::string::npos);
   EXPECT_NE(log().find("                      GEOMETRY AT THE CYCLE LIMIT\n"), std::string::npos) << log();
+  // The limit counts the cycles of one run of the loop: the deck again
+  // continues from the checkpoint with two cycles more, and stops again; a
+  // second loop in the deck after a limit runs as many cycles as its card
+  // gives.
+  fresh(triatomic);
+  const std::string limited =
+      optjob::deck(kStart, std::string("opti optc=2") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0");
+  auto cycles = [&] {
+    std::vector<int> c;
+    const std::string o = out(), key = "Optimization Cycle:";
+    for (std::size_t at = o.find(key); at != std::string::npos; at = o.find(key, at + 1))
+      c.push_back(std::stoi(o.substr(at + key.size(), 4)));
+    return c;
+  };
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) xaltest::reset_program_state();
+    EXPECT_EQ(run_model(limited, 3).status, 2) << run;
+    EXPECT_NE(out().find(box), std::string::npos) << run;
+    EXPECT_EQ(cycles(), (std::vector<int>{2 * run + 1, 2 * run + 2})) << run;
+  }
+  fresh(triatomic);
+  const std::string two = std::string("opti optc=2") + kTight + "\nscf\njump\nopti optc=1" + kTight + "\nscf\njump\n";
+  EXPECT_EQ(run_model(optjob::deck(kStart, two, "geom=xal bohr symm=0"), 3).status, 2);
+  EXPECT_NE(out().find(box), out().rfind(box)) << "a box for each loop";
+  EXPECT_EQ(cycles(), (std::vector<int>{1, 2, 3}));
   // In z-matrix coordinates too: the step goes to .zmat, .coord keeps the
   // last geometry of the loop for the job summary and the cards after it.
   fresh(triatomic);

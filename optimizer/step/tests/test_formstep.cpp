@@ -200,6 +200,35 @@ TEST_F(Step, NewtonRaphsonOnlyWithTheWantedStructure) {
   const StepOut s = form({-0.2, 0.5, 1.0}, {0.1, 0.1, 0.1}, 1, 0);
   EXPECT_EQ(s.ierr, 0);
   EXPECT_LT(0.1 / s.d[0] + (-0.2), -0.2) << "shift below the lowest eigenvalue";
+
+  // A negative eigenvalue whose mode has next to no gradient (an updated
+  // Hessian of ethanol, -3.99 and a replaced 1e-4): the root lies closer
+  // to the pole than the doubles resolve. The shift is the bracket's lower
+  // end, just below the eigenvalue; the step goes downhill along every
+  // mode, along the negative one too (nothing along it without gradient).
+  struct Tiny {
+    double f1;
+  };
+  for (const Tiny t : {Tiny{1e-12}, Tiny{-1e-12}, Tiny{0.0}}) {
+    xaltest::FreshJob::TearDown();
+    xaltest::FreshJob::SetUp();
+    const Vec b{-3.995252, 1e-4, 0.0025, 0.0476};
+    const Vec f{t.f1, 2e-4, -3e-4, 1e-3};
+    const StepOut r = form(b, f, 1, 0);
+    ASSERT_EQ(r.ierr, 0) << t.f1 << "\n" << output();
+    EXPECT_EQ(output().find("UNABLE TO DETERMINE"), std::string::npos) << t.f1;
+    const double lam = b[1] + f[1] / r.d[1];
+    EXPECT_LT(lam, b[0]) << t.f1;
+    EXPECT_GT(lam, b[0] - 1e-12) << t.f1;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      if (f[i] == 0.0) {
+        EXPECT_EQ(r.d[i], 0.0);
+        continue;
+      }
+      EXPECT_LT(r.d[i] * f[i], 0) << t.f1 << " mode " << i + 1;
+      if (i > 0) EXPECT_NEAR(lam, b[i] + f[i] / r.d[i], 1e-12) << t.f1 << " one shift for all modes";
+    }
+  }
 }
 
 TEST_F(Step, ModeFollowing) {
