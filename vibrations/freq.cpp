@@ -316,6 +316,13 @@ void freqinp(int N, int NT, FreqArrays& a, FreqModes* out) {
   int b0[1] = {0};
   RdCoordF(kUnit, N, a.symbols, a.xyz, -1, b0, a.grp, a.masses);
   jfio::close(kUnit);
+  // A mass of 0 takes the element's; one below 0 weights no Hessian.
+  for (int i = 0; i < N; ++i)
+    if (!(a.masses[i] >= 0.0))
+      fatalerr(10, kModule,
+               "The coordinate file " + jfio::job_file(".coord") + " gives centre " + std::to_string(i + 1) + " (" +
+                   rtrim(a.symbols[std::size_t(i)]) + ") the mass " + fmt::ld({a.masses[i]}).substr(1) +
+                   ": it is damaged");
 
   // 6, 7. Hessian and derivative data.
   const std::string hess = jfio::job_file(".hess");
