@@ -179,6 +179,14 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
       }
       ngc = count;
     }
+    // Only a positive exponent gives a function, and the writer's F20.7
+    // field holds no larger one than this.
+    if (!(v[0] > 0.0))
+      jfio::io_fail(kRd, iunit, "The exponent of basis line \"" + rtrim(line) + "\" is not positive");
+    if (fmt::F(v[0], 20, 7).find('*') != std::string::npos)
+      jfio::io_fail(kRd, iunit,
+                    "The exponent of basis line \"" + rtrim(line) +
+                        "\" is more than the basis file holds (F20.7)");
     if (natl == 0) return;  // a block no atom of the molecule carries
     if (nprim == 0) first_row = nrow;
     double* row = row_ptr(nrow++);

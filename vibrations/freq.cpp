@@ -317,6 +317,13 @@ void freqinp(int N, int NT, FreqArrays& a, FreqModes* out) {
   int b0[1] = {0};
   RdCoordF(kUnit, N, a.symbols, a.xyz, -1, b0, a.grp, a.masses);
   jfio::close(kUnit);
+  // A mass of 0 takes the element's; one below 0 weights no Hessian.
+  for (int i = 0; i < N; ++i)
+    if (!(a.masses[i] >= 0.0))
+      fatalerr(10, kModule,
+               "The coordinate file " + jfio::job_file(".coord") + " gives centre " + std::to_string(i + 1) + " (" +
+                   rtrim(a.symbols[std::size_t(i)]) + ") the mass " + fmt::ld({a.masses[i]}).substr(1) +
+                   ": it is damaged");
 
   // 6, 7. Hessian and derivative data.
   const std::string hess = jfio::job_file(".hess");
@@ -429,12 +436,25 @@ void freq_analysis(int nfree, double* work, FreqModes* out) {
   rdcntrl(kUnit, 7, "$ntrans", 1, NT, rv, group);
   rdcntrl(kUnit, 6, "$group", 3, iv, rv, group);
   jfio::close(kUnit);
+  // The arrays are sized from these counts: a damaged file stops here
+  // (its atoms are real centres of .control; the geometry set-up writes at
+  // most kMaxOps operations).
+  open_job_file(".control");
+  int centres = 0;
+  std::string cv;
+  rdcntrl(kUnit, 7, "$natoms", 1, centres, rv, cv);
+  jfio::close(kUnit);
+  if (N < 1 || N > centres || NT < 1 || NT > kMaxOps)
+    fatalerr(2, kModule,
+             "The symmetry file " + jfio::job_file(".sym") + " gives $natoms " + std::to_string(N) + " and $ntrans " +
+                 std::to_string(NT) + " for the " + std::to_string(centres) + " centres of " +
+                 jfio::job_file(".control") + ": it is damaged");
   if (group.substr(0, 3) == "c*v") NT = 12;
   if (group.substr(0, 3) == "d*h") NT = 24;
 
   const long long n = 3LL * N;
   const long long need = freq_work_words(N, NT);
-  if (nfree < need) errstopi(int(8 * need), 4, "FREQ");
+  if (nfree < need) errstopi(int(std::min<long long>(8 * need, INT32_MAX)), 4, "FREQ");
 
   FreqArrays a;
   double* p = work;

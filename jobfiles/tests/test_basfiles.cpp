@@ -6,7 +6,7 @@
 //    library fields (eight and nine decimals) written so that they come back.
 //  Charges: pspzeff and RdBasPsp restoring charges from $npseud.
 //  CoefficientCount: contraction counts read back from shell lines.
-//  Errors: an unknown shell type.
+//  Errors: an unknown shell type, exponents the file field cannot hold.
 //  EarlierBasis: an earlier job's basis file read whole, each damage (a
 //    lost primitive or "for" line, a count that is no count or disagrees,
 //    another molecule's label) refused naming file and line.
@@ -163,6 +163,36 @@ TEST_F(RoundTrip, UnknownShellType) {
   std::vector<double> bas2(13 * 12);
   EXPECT_EQ(fatal_of([&] { RdBasCrd(4, 7, 12, shells2, bas2.data()); }),
             "** Error no. 1 in File IO routine <RdBASIS> **| Unknown basis function type: q9");
+}
+
+// An exponent that gives no function (0 or below) or that the writer's
+// F20.7 field cannot hold stops the reader naming line and file; the
+// largest that field holds is read.
+TEST_F(RoundTrip, ExponentsOutsideTheFileFieldRefused) {
+  const struct {
+    const char* exponent;
+    const char* why;  // empty: read
+  } cases[] = {{"-2.8253944", "is not positive"},
+               {"0.0", "is not positive"},
+               {"-0", "is not positive"},
+               {"1e300", "is more than the basis file holds (F20.7)"},
+               {"1000000000000.0", "is more than the basis file holds (F20.7)"},
+               {"999999999999.0", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exponent);
+    const std::string line = std::string("s      ") + c.exponent + "  1.0";
+    put("job.basis", "$nbasis 1\n$basis\nfor       o\n" + line + "\n$end\n");
+    std::vector<int> shells2(4 * 7);
+    std::vector<double> bas2(13 * 12);
+    if (*c.why == 0) {
+      RdBasCrd(4, 1, 1, shells2, bas2.data());
+      EXPECT_DOUBLE_EQ(bas2[0], 999999999999.0);
+      continue;
+    }
+    EXPECT_EQ(fatal_of([&] { RdBasCrd(4, 1, 1, shells2, bas2.data()); }),
+              "** Error no. 0 in File IO routine <RdBASIS> **| The exponent of basis line \"" + line +
+                       "\" " + c.why + " (file job.basis)");
+  }
 }
 
 TEST_F(RoundTrip, SphericalIShellsRefused) {
