@@ -348,8 +348,8 @@ std::string bad_count(int k, const OptState& s, const Print& p) {
   return {};
 }
 
-// The first of n values (from the stride-th, step stride) outside lo to hi:
-// its text, empty when all fit.
+// The first of the n values of v outside lo to hi: its text, empty when
+// all fit.
 std::string outside(std::string_view what, std::span<const int> v, std::size_t n, long long lo, long long hi) {
   for (std::size_t k = 0; k < n && k < v.size(); ++k)
     if (v[k] < lo || v[k] > hi)
