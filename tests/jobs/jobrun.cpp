@@ -200,6 +200,17 @@ struct Check {
   double value = 0, tol = 0;
 };
 
+// A deck of the case folder run before the case's deck, in the same folder
+// and under the case's name (as a chemist runs job after job there). With
+// `signal` it is sent that signal once its output holds `when`.
+struct EarlierDeck {
+  std::string file;
+  std::optional<int> exit;  // the status it must end with, any when unset
+  int signal = 0;
+  std::string when;
+  int lineno = 0;
+};
+
 struct Case {
   std::string name;
   fs::path dir;
@@ -215,6 +226,7 @@ struct Case {
   std::string deck;                  // the deck's path ($SRC...) when not <name>.inp of the case
   std::string deck_arg;              // the deck argument when not <name>.inp (a missing name, a folder)
   long long fsize_kib = -1;          // file-size limit of the job (ulimit -f), -1 for none
+  std::vector<EarlierDeck> before;   // decks run first in the run folder, in order
   std::vector<Check> checks;
 };
 
@@ -280,6 +292,35 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
       if (!need(1)) return fail("ulimit-f KIB");
       c.fsize_kib = std::atoll(tok[1].text.c_str());
       if (c.fsize_kib <= 0) return fail("ulimit-f must be positive");
+      continue;
+    } else if (d == "before") {
+      // before FILE [exit=N] [signal=TERM|INT|HUP|KILL when="TEXT"]
+      if (tok.size() < 2) return fail("before FILE [exit=N] [signal=SIG when=\"TEXT\"]");
+      EarlierDeck e;
+      e.file = tok[1].text;
+      e.lineno = lineno;
+      for (std::size_t k = 2; k < tok.size(); ++k) {
+        const std::string& t = tok[k].text;
+        if (t.rfind("exit=", 0) == 0) {
+          e.exit = std::atoi(t.c_str() + 5);
+        } else if (t.rfind("signal=", 0) == 0) {
+          const std::string sig = t.substr(7);
+          e.signal = sig == "TERM" ? SIGTERM
+                     : sig == "INT" ? SIGINT
+                     : sig == "HUP" ? SIGHUP
+                     : sig == "KILL" ? SIGKILL
+                                     : 0;
+          if (e.signal == 0) return fail("signal= takes TERM, INT, HUP or KILL");
+        } else if (t == "when=" && k + 1 < tok.size()) {
+          e.when = tok[++k].text;
+        } else if (t.rfind("when=", 0) == 0) {
+          e.when = t.substr(5);
+        } else {
+          return fail("before: unknown word " + t);
+        }
+      }
+      if ((e.signal != 0) != !e.when.empty()) return fail("before: signal= and when= go together");
+      c.before.push_back(e);
       continue;
     } else if (d == "mask") {
       if (!need(1)) return fail("mask \"REGEX\"");
@@ -485,7 +526,11 @@ std::string substitute(std::string s, const Case& c, const Paths& p) {
   return s;
 }
 
-RunResult run_job(const Case& c, const Paths& p) {
+// Runs the program on `deck` in the run folder, its standard streams in
+// `<tag>stdout.txt` and `<tag>stderr.txt`; `early` (may be null) sends its
+// signal once the job's output holds its text.
+RunResult run_job(const Case& c, const Paths& p, const std::string& deck,
+                  const std::string& tag = {}, const EarlierDeck* early = nullptr) {
   RunResult r;
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -509,15 +554,33 @@ RunResult run_job(const Case& c, const Paths& p) {
   }
   childproc::Spec spec;
   for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
-  spec.args = {p.exe.string(), c.deck_arg.empty() ? c.name + ".inp" : substitute(c.deck_arg, c, p)};
+  spec.args = {p.exe.string(), deck};
   if (c.fsize_kib > 0) spec.fsize_bytes = c.fsize_kib * 1024;
   for (const auto& a : c.args) spec.args.push_back(substitute(a, c, p));
   spec.folder = p.run.string();
-  spec.out = (p.run / "stdout.txt").string();
-  spec.err = (p.run / "stderr.txt").string();
+  spec.out = (p.run / (tag + "stdout.txt")).string();
+  spec.err = (p.run / (tag + "stderr.txt")).string();
   const pid_t pid = childproc::start(spec, r.error);
   if (pid < 0) return r;
   r.started = true;
+  if (early && early->signal != 0) {
+    // Polls the output for the text (an event of the job, not a time), then
+    // sends the signal; a job that ends first is waited for below.
+    const fs::path out = p.run / (c.name + ".out");
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(c.timeout * childproc::load_per_core());
+    while (std::chrono::steady_clock::now() < until) {
+      siginfo_t info{};
+      if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+        break;
+      const auto text = slurp(out);
+      if (text && text->find(early->when) != std::string::npos) {
+        ::kill(pid, early->signal);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   const childproc::Ended e = childproc::wait_for(pid, c.timeout);
   r.timed_out = e.timed_out;
   r.limit = e.limit;
@@ -1039,8 +1102,40 @@ int main(int argc, char** argv) {
   if (!c.deck.empty()) fs::copy_file(deckpath, p.run / (c.name + ".inp"), fs::copy_options::overwrite_existing, ec);
   for (const auto& f : c.folders) fs::create_directories(p.run / substitute(f, c, p), ec);
 
+  // Earlier decks of the case, each run as <name>.inp in the same folder.
+  int nth = 0;
+  for (const auto& e : c.before) {
+    ++nth;
+    const auto text = slurp(p.casedir / e.file);
+    if (!text) {
+      std::cout << "FAILED " << c.name << ": no earlier deck " << (p.casedir / e.file).string()
+                << "\n";
+      return 2;
+    }
+    fs::copy_file(p.casedir / e.file, p.run / (c.name + ".inp"),
+                  fs::copy_options::overwrite_existing, ec);
+    const std::string tag = "before" + std::to_string(nth) + ".";
+    std::cout << "earlier deck " << e.file << " in " << p.run.string() << "\n";
+    const RunResult er = run_job(c, p, c.name + ".inp", tag, &e);
+    if (!er.started || !er.error.empty() || er.timed_out) {
+      std::cout << "FAILED " << c.name << ": earlier deck " << e.file << ": "
+                << (er.timed_out ? std::string("timed out") : er.error) << "\n";
+      return 2;
+    }
+    if (e.exit && er.status != *e.exit) {
+      std::cout << "FAILED " << c.name << ": earlier deck " << e.file << " (expect.txt line "
+                << e.lineno << "): exit status expected " << *e.exit << ", got " << er.status
+                << " (its streams in " << tag << "stdout.txt, " << tag << "stderr.txt)\n";
+      std::cout << "files kept in " << p.run.string() << "\n";
+      return 1;
+    }
+  }
+  if (!c.before.empty())
+    fs::copy_file(deckpath, p.run / (c.name + ".inp"), fs::copy_options::overwrite_existing, ec);
+
   std::cout << "job " << c.name << " in " << p.run.string() << "\n";
-  const RunResult rr = run_job(c, p);
+  const RunResult rr =
+      run_job(c, p, c.deck_arg.empty() ? c.name + ".inp" : substitute(c.deck_arg, c, p));
   if (!rr.started || !rr.error.empty()) {
     std::cout << "FAILED " << c.name << ": " << rr.error << "\n";
     return 2;
