@@ -81,11 +81,12 @@ void check_after_empty_line(ReaderInput& in) {
     const std::size_t blank = line.find(' ');
     double v[5];
     int nw = 0;
-    if (classify(line) == LineKind::Centre && blank < 9 && centre_numbers(line.substr(blank), v, nw))
+    if (classify(line) == LineKind::Centre && blank < 9 && centre_numbers(line.substr(blank), v, nw)) {
+      fatal_detail("Remove the empty line: the centre lines run to the first empty line or card");
       fatalerr(5, "GEOMETRY module",
                "The empty line (" + empty_at + ") ends the geometry, but a centre line follows it (" +
-                   in.where() + ": \"" + rtrim(line) +
-                   "\"): remove the empty line, the centre lines run to the first empty line or card");
+                   in.where() + ": \"" + rtrim(line) + "\")");
+    }
     break;
   }
   for (int k = 0; k < nread + (eof ? 1 : 0); ++k) io::backspace(in.unit());
