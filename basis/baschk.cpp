@@ -9,8 +9,8 @@
 #include "basis/basis.h"
 #include "framework/atoms.h"
 #include "framework/fatal.h"
-#include "framework/textutil.h"
 #include "framework/shlang.h"
+#include "framework/textutil.h"
 
 namespace xal {
 

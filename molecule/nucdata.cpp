@@ -241,7 +241,9 @@ void chkmult(int n, const double* xnuc, double charge, int mult, int& nalpha, in
     // other parity than the electron count, and at most that count plus 1.
     std::string why = std::to_string(nel) + " electrons (charge " + std::to_string(std::lround(charge)) +
                       ") with multiplicity " + std::to_string(mult) + ": ";
-    if (mult < 1)
+    if (nel < 0)
+      why += "the charge is more than the nuclear charge";
+    else if (mult < 1)
       why += "a multiplicity is 1 or more";
     else if (h < 0 && (nel - mult + 1) % 2 == 0)
       why += "the multiplicity is at most the electron count plus 1";
