@@ -29,9 +29,13 @@ void chkbasis(int na, int* iwork, int ncs, const int* inx, const double* xnuc) {
       const std::string label = rtrim(atom_label(xnuc + 5 * (a - 1)));
       const bool marked = label.find_first_of(kLabelMarks, 1) != std::string::npos;
       std::string why = "Atom " + std::to_string(a) + " (" + label + ") has no basis: ";
+      // The blocks' labels are compared with the atom's without its digits.
+      std::string block;
+      for (char ch : label)
+        if (!(ch >= '0' && ch <= '9')) block += ch;
       if (marked)
         why += "a label with a mark takes no element's basis, only a block of its own label (a line \"for       " +
-               label + " basis=...\" after a basis card with next, the label in columns 11-14)";
+               block + " basis=...\" after a basis card with next, the label in columns 11-14)";
       else
         why += "the basis holds no block for its element";
       fatal_detail(why);
