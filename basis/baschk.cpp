@@ -3,11 +3,14 @@
 // nuclear-data block is xnuc[5*(i-1) ...].
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "basis/basis.h"
+#include "framework/atoms.h"
 #include "framework/fatal.h"
 #include "framework/shlang.h"
+#include "framework/textutil.h"
 
 namespace xal {
 
@@ -21,8 +24,23 @@ void chkbasis(int na, int* iwork, int ncs, const int* inx, const double* xnuc) {
     if (iwork[a - 1] != 0) continue;
     // The first atom without shells decides: dummy centres come after the
     // real atoms, the uncharged ones last.
-    if (std::abs(xnuc[5 * (a - 1)]) > 1e-5)
+    if (std::abs(xnuc[5 * (a - 1)]) > 1e-5) {
+      // A label with a mark matches only blocks of that label.
+      const std::string label = rtrim(atom_label(xnuc + 5 * (a - 1)));
+      const bool marked = label.find_first_of(kLabelMarks, 1) != std::string::npos;
+      std::string why = "Atom " + std::to_string(a) + " (" + label + ") has no basis: ";
+      // The blocks' labels are compared with the atom's without its digits.
+      std::string block;
+      for (char ch : label)
+        if (!(ch >= '0' && ch <= '9')) block += ch;
+      if (marked)
+        why += "a label with a mark takes no element's basis, only a block of its own label (a line \"for       " +
+               block + " basis=...\" after a basis card with next, the label in columns 11-14)";
+      else
+        why += "the basis holds no block for its element";
+      fatal_detail(why);
       fatalerr(1, "chkbasis", "check basis or use DUMMY - no basis defined for atom", a, 0);
+    }
     return;
   }
 }

@@ -16,6 +16,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
 #include "molecule/geometry.h"
@@ -174,6 +175,7 @@ void nucparam(int n, const double* xnuc, const double* xmass) {
   }
   constexpr long long kPairsShown = 100;  // the rest are counted, not listed
   long long nclose = 0;
+  int first_i = 0, first_j = 0;
   const int iout = getivalf(key::iout);
   for (int j = 1; j < n; ++j) {
     for (int i = 0; i < j; ++i) {
@@ -181,14 +183,25 @@ void nucparam(int n, const double* xnuc, const double* xmass) {
       const double* b = xnuc + 5 * j + 1;
       const double d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                                  (a[2] - b[2]) * (a[2] - b[2]));
-      if (d < tiny && ++nclose <= kPairsShown)
+      if (!(d < tiny)) continue;
+      if (nclose == 0) first_i = i, first_j = j;
+      if (++nclose <= kPairsShown)
         io::write_lines(iout, fmt::ff("(' nuclei i and j are too close ',2i4)", {i + 1, j + 1}));
     }
   }
   if (nclose > kPairsShown)
     io::write_line(iout, " and " + std::to_string(nclose - kPairsShown) +
                              " more pairs of nuclei too close");
-  if (nclose > 0) fatalerr(1, "nucparam", "Error");
+  if (nclose > 0) {
+    auto centre = [&](int k) {
+      return std::to_string(k + 1) + " (" + rtrim(atom_label(xnuc + 5 * k)) + ")";
+    };
+    std::string what = "Centres " + centre(first_i) + " and " + centre(first_j) +
+                       " stand at one place (closer than 1e-8 bohr)";
+    if (nclose > 1) what += ", " + std::to_string(nclose) + " such pairs in all (listed on the output)";
+    fatal_detail(what + ": give every centre its own position");
+    fatalerr(1, "nucparam", "Error");
+  }
   setrval(key::qtot, qtot);
   setrval(key::weig, weig);
   setrval(key::eapr, eapr);
@@ -223,8 +236,23 @@ void chkmult(int n, const double* xnuc, double charge, int mult, int& nalpha, in
   const long nel = long(nel_r);
   const long h = (nel - mult + 1) / 2;  // truncated toward zero
   // A negative h would give a negative alpha or beta count: refused too.
-  if (mult < 1 || mult + 2 * h != nel + 1 || h < 0)
+  if (mult < 1 || mult + 2 * h != nel + 1 || h < 0) {
+    // What was taken and the cure: the multiplicity is 1 or more, of the
+    // other parity than the electron count, and at most that count plus 1.
+    std::string why = std::to_string(nel) + " electrons (charge " + std::to_string(std::lround(charge)) +
+                      ") with multiplicity " + std::to_string(mult) + ": ";
+    if (nel < 0)
+      why += "the charge is more than the nuclear charge";
+    else if (mult < 1)
+      why += "a multiplicity is 1 or more";
+    else if (h < 0 && (nel - mult + 1) % 2 == 0)
+      why += "the multiplicity is at most the electron count plus 1";
+    else
+      why += nel % 2 != 0 ? "an odd electron count needs an even multiplicity (mult=2 for one unpaired electron)"
+                          : "an even electron count needs an odd multiplicity (mult=1 for a closed shell)";
+    fatal_detail(why + "; give the geometry card mult= or change the charge with char=");
     fatalerr(2, "GEOMETRY module", "Requested Charge/Multiplicity Impossible in this Molecule");
+  }
   nalpha = int(h + mult - 1);
   nbeta = mult >= 2 ? int(h) : 0;
 }

@@ -41,6 +41,57 @@ LineKind classify(const std::string& line) {
                std::string(kLabelMarks) + ", or a dummy centre x, du or q");
 }
 
+// The numbers behind the symbol of a centre line: three, four or five, each
+// readable (1e309 and NaN are not). False otherwise.
+bool centre_numbers(const std::string& rest, double (&v)[5], int& nw) {
+  nw = 0;
+  nwords(rest, int(rest.size()), nw);
+  if (nw < 3 || nw > 5) return false;
+  ListReader lr(rest);
+  for (int k = 0; k < nw; ++k)
+    if (lr.next_real(v[k]) != 0) return false;
+  return true;
+}
+
+// A line as the reader sees it: 80 columns, moved left, the 80th a blank.
+std::string reader_line(const std::string& raw) {
+  std::string line = pad(raw, 80);
+  int len = 0;
+  leftjust(line, 80, len);
+  line[79] = ' ';
+  return line;
+}
+
+// An empty line ends the geometry. When the next line that is not empty
+// reads as a centre line, the empty line cut the centres short: stop naming
+// both lines. Otherwise the input stands again where it stood.
+void check_after_empty_line(ReaderInput& in) {
+  const std::string empty_at = in.where();
+  std::string raw;
+  int nread = 0;
+  bool eof = false;
+  for (;;) {
+    if (in.get(raw, 0) != 0) {
+      eof = true;
+      break;
+    }
+    ++nread;
+    const std::string line = reader_line(raw);
+    if (line.compare(0, 4, "    ") == 0) continue;
+    const std::size_t blank = line.find(' ');
+    double v[5];
+    int nw = 0;
+    if (classify(line) == LineKind::Centre && blank < 9 && centre_numbers(line.substr(blank), v, nw)) {
+      fatal_detail("Remove the empty line: the centre lines run to the first empty line or card");
+      fatalerr(5, "GEOMETRY module",
+               "The empty line (" + empty_at + ") ends the geometry, but a centre line follows it (" +
+                   in.where() + ": \"" + rtrim(line) + "\")");
+    }
+    break;
+  }
+  for (int k = 0; k < nread + (eof ? 1 : 0); ++k) io::backspace(in.unit());
+}
+
 }  // namespace
 
 void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<double> xmass,
@@ -69,13 +120,12 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
       at_end = true;
       break;
     }
-    // 80 columns, moved left, the 80th taken as a blank.
-    std::string line = pad(raw, 80);
-    int len = 0;
-    leftjust(line, 80, len);
-    line[79] = ' ';
+    const std::string line = reader_line(raw);
     const LineKind kind = classify(line);
-    if (kind == LineKind::End) break;
+    if (kind == LineKind::End) {
+      if (line.compare(0, 4, "    ") == 0) check_after_empty_line(in);
+      break;
+    }
     if (kind == LineKind::Skip) continue;
     if (kind == LineKind::Molecule) {
       close_molecule();
@@ -92,12 +142,8 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
     const std::string rest = line.substr(blank);
 
     int nw = 0;
-    nwords(rest, int(rest.size()), nw);
-    if (nw < 3 || nw > 5) problems();
     double v[5] = {};
-    ListReader lr(rest);
-    for (int k = 0; k < nw; ++k)
-      if (lr.next_real(v[k]) != 0) problems();  // 1e309 and NaN included
+    if (!centre_numbers(rest, v, nw)) problems();
 
     // With three numbers the symbol names the element; with four or five
     // it is a label, which must still begin with a letter, and with four

@@ -36,6 +36,7 @@ struct MultCase {
   int mult;
   int alpha, beta;      // expected counts
   const char* refused;  // expected message, or nullptr
+  const char* taken = nullptr;  // the line after it: what was taken, the cure
 };
 void PrintTo(const MultCase& c, std::ostream* os) { *os << c.why; }
 
@@ -50,8 +51,9 @@ TEST_P(ChkmultTable, CountsOrRefuses) {
   const int n = int(c.centres.size());
   int na = -1, nb = -1;
   if (c.refused) {
-    xaltest::expect_termination([&] { xal::chkmult(n, rec.data(), c.charge, c.mult, na, nb); });
+    const std::string out = stop_output([&] { xal::chkmult(n, rec.data(), c.charge, c.mult, na, nb); });
     EXPECT_EQ(fatal_message(), c.refused) << c.why;
+    if (c.taken) EXPECT_NE(out.find(std::string(" ") + c.taken + "; give the geometry card mult= or change the charge with char=\n"), std::string::npos) << c.why << "\n" << out;
     EXPECT_NE(fatal_routine().find("GEOMETRY module"), std::string::npos);
   } else {
     xal::chkmult(n, rec.data(), c.charge, c.mult, na, nb);
@@ -67,12 +69,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MultCase{"closed shell: alpha counts doubly occupied orbitals", kWater, 0, 1, 5, 0, nullptr},
         MultCase{"cation doublet", kWater, 1, 2, 5, 4, nullptr},
-        MultCase{"neutral doublet has the wrong parity", kWater, 0, 2, 0, 0, kImpossible},
+        MultCase{"neutral doublet has the wrong parity", kWater, 0, 2, 0, 0, kImpossible,
+                 "10 electrons (charge 0) with multiplicity 2: an even electron count needs an odd multiplicity (mult=1 "
+                 "for a closed shell)"},
         MultCase{"half a charge leaves a fractional electron", kWater, 0.5, 1, 0, 0, kFraction},
-        MultCase{"multiplicity 0", kWater, 0, 0, 0, 0, kImpossible},
+        MultCase{"multiplicity 0", kWater, 0, 0, 0, 0, kImpossible,
+                 "10 electrons (charge 0) with multiplicity 0: a multiplicity is 1 or more"},
         MultCase{"highest spin that fits: 10 alpha, 0 beta", kWater, 0, 11, 10, 0, nullptr},
-        MultCase{"right parity but a negative beta count", kWater, 0, 13, 0, 0, kImpossible},
-        MultCase{"more positive charge than electrons", kWater, 12, 1, 0, 0, kImpossible},
+        MultCase{"right parity but a negative beta count", kWater, 0, 13, 0, 0, kImpossible,
+                 "10 electrons (charge 0) with multiplicity 13: the multiplicity is at most the electron count plus 1"},
+        MultCase{"more positive charge than electrons", kWater, 12, 1, 0, 0, kImpossible,
+                 "-2 electrons (charge 12) with multiplicity 1: the charge is more than the nuclear charge"},
+        MultCase{"an odd count at the default multiplicity", kWater, 1, 1, 0, 0, kImpossible,
+                 "9 electrons (charge 1) with multiplicity 1: an odd electron count needs an even multiplicity "
+                 "(mult=2 for one unpaired electron)"},
         MultCase{"a bare proton is a closed shell of 0 electrons",
                  {{"h", 1, 0, 0, 0}}, 1, 1, 0, 0, nullptr},
         MultCase{"a point charge 'x' carries no electrons",

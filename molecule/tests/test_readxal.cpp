@@ -1,7 +1,8 @@
 // The native geometry style.
 //   ReadxalCases   centre lines, symbols, charges and masses, molecules, the
-//                  line left for the driver
-//   ReadxalErrors  the refused lines, each with its message
+//                  line left for the driver (after an empty line too)
+//   ReadxalErrors  the refused lines (a centre line after an empty line
+//                  too), each with its message
 //   ReadxalUnknownSymbols  symbols that name no element (digits, letters
 //                  after the element, unknown letters), named with their line
 //   ReadxalRoom    a geometry longer than its room stops instead of
@@ -101,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         XalCase{"end of the input ends the geometry like an empty line",
                 "h 0 0 0\nh 0 0 1.5", {{"h       ", 1, 0, 0, 0, 1.00794}, {"h       ", 1, 0, 0, 1.5, 1.00794}},
                 {0, 2}, "<eof>"},
+        XalCase{"after further empty lines and a card the first empty line is read next",
+                "h 0 0 0\n\n\nbasis\n", {{"h       ", 1, 0, 0, 0, 1.00794}}, {0, 1}, ""},
+        XalCase{"a line after an empty line that is no centre line is left for the driver",
+                "h 0 0 0\n\nhello world\n", {{"h       ", 1, 0, 0, 0, 1.00794}}, {0, 1}, ""},
         XalCase{"column 80 is taken as a blank, column 81 on is cut", col80_deck(),
                 {{"h       ", 1, 1, 2, 3, 1.00794}}, {0, 1}, ""}));
 
@@ -151,6 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrCase{"nine-character symbol on the second centre", "h 0 0 0\nhydrogens 0 0 0\n\n",
                 "Atomic Symbol Too Long for input atom (deck line 2 after the geometry card) "
                 "parameters:2 0",
+                "GEOMETRY module"},
+        ErrCase{"a centre line after an empty line", "h 0 0 0\n\nh 0 0 0.74\n\n",
+                "The empty line (deck line 2 after the geometry card) ends the geometry, but a centre "
+                "line follows it (deck line 3 after the geometry card: \"h 0 0 0.74\")",
+                "GEOMETRY module"},
+        ErrCase{"a centre line after two empty lines, the end of the input next", "h 0 0 0\n\n\nO 1 0 0 8",
+                "The empty line (deck line 2 after the geometry card) ends the geometry, but a centre "
+                "line follows it (deck line 4 after the geometry card: \"O 1 0 0 8\")",
                 "GEOMETRY module"},
         ErrCase{"an element symbol followed by a letter: hx is no hydrogen",
                 "O 0 0 0\nHx 0 0 1\n\n",

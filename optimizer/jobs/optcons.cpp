@@ -110,13 +110,21 @@ void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int iopt
     for (int k = 0; k < t.natoms; ++k)
       if (r.next_int(a[k]) != 0) f.bad_value();
     if (with && r.next_real(value) != 0) f.bad_value();
-    // Atoms count from 1 (those beyond the molecule ChkOPT lists).
-    for (int k = 0; k < t.natoms; ++k)
+    // Atoms count from 1 (those beyond the molecule ChkOPT lists), and a
+    // constraint's atoms are different atoms.
+    const std::string where = "\"" + rtrim(line) + "\" (line " + std::to_string(f.line_no()) + " of " +
+                              jfio::job_file(".opt") + ")";
+    for (int k = 0; k < t.natoms; ++k) {
       if (a[k] < 1)
         fatalerr(39, kModule,
-                 "Card opti, section $constraint: atom " + std::to_string(a[k]) + " of \"" + rtrim(line) +
-                     "\" (line " + std::to_string(f.line_no()) + " of " + jfio::job_file(".opt") +
-                     ") is not an atom: atoms count from 1");
+                 "Card opti, section $constraint: atom " + std::to_string(a[k]) + " of " + where +
+                     " is not an atom: atoms count from 1");
+      for (int j = 0; j < k; ++j)
+        if (a[j] == a[k])
+          fatalerr(40, kModule,
+                   "Card opti, section $constraint: atom " + std::to_string(a[k]) + " stands twice in " +
+                       where + ": the atoms of a constraint are different atoms");
+    }
     return with;
   };
 

@@ -111,6 +111,30 @@ void read_zmatrix(OptState& s) {
   s.nzvar = t.nvar;
 }
 
+// A z-matrix optimisation moves the z-matrix variables; one whose values
+// are all numbers has none. The stop names those numbers.
+void refuse_zmatrix_without_variables(const OptState& s) {
+  if (s.nzvar > 0) return;
+  const int Z = s.sz.Z;
+  static constexpr const char* kKinds[] = {"bond", "angle", "third value"};
+  constexpr int kShown = 4;  // the numbers named; the rest are counted
+  std::string values;
+  int n = 0;
+  for (int i = 0; i < Z; ++i)
+    for (int c = 0; c < 3 && c < i; ++c) {
+      if (++n > kShown) continue;
+      if (n > 1) values += ", ";
+      values += "line " + std::to_string(i + 1) + " " + rtrim(s.zsym[std::size_t(i)]) + " " + kKinds[c] + " " +
+                fmt::ldreal(s.zval[std::size_t(c * Z + i)], 8);
+    }
+  if (n > kShown) values += " and " + std::to_string(n - kShown) + " more";
+  fatal_detail("Give the values to optimise as names with their values under \"variables\" (h 1 r1 ... "
+               "r1=0.96), or optimise in Cartesian or internal coordinates (coor=cart, or no coor=)");
+  fatalerr(41, kModule,
+           "Card opti, coor=zmat: the z-matrix of " + jfio::job_file(".zmat") +
+               " has no variable to optimise, every value is a number (" + values + ")");
+}
+
 std::vector<int> zsign_of(const OptState& s) {
   std::vector<int> z(s.zpar2.size());
   for (std::size_t k = 0; k < z.size(); ++k) z[k] = int(s.zpar2[k]);
@@ -123,7 +147,10 @@ void start(OptState& s) {
   std::copy_n(s.xold.begin(), 3 * N, s.xc.begin());
   RdOPTKEY(s.opt);
   const int oc = s.opt[opt::optcoord];
-  if (std::abs(oc) == 2) read_zmatrix(s);
+  if (std::abs(oc) == 2) {
+    read_zmatrix(s);
+    refuse_zmatrix_without_variables(s);
+  }
   s.ncycle = -1;
   s.lagcyc = s.nosc = 0;
   s.losc = false;

@@ -472,6 +472,17 @@ TEST_F(Constraints, Errors) {
       {"#composite\nbend 1 -2 3\n#endcomposite", 1, 1, 1, 39,
        "Card opti, section $constraint: atom -2 of \"bend 1 -2 3\" (line 4 of job.opt) is not an atom: atoms "
        "count from 1"},
+      // One atom twice: no geometry meets it (a stretch of 0, a torsion
+      // through a repeated atom), so it is refused where it is read.
+      {"stre 1 1 1.0", 1, 0, 0, 40,
+       "Card opti, section $constraint: atom 1 stands twice in \"stre 1 1 1.0\" (line 3 of job.opt): the atoms "
+       "of a constraint are different atoms"},
+      {"tors 1 2 3 1 0.0", 1, 0, 0, 40,
+       "Card opti, section $constraint: atom 1 stands twice in \"tors 1 2 3 1 0.0\" (line 3 of job.opt): the "
+       "atoms of a constraint are different atoms"},
+      {"#composite\nbend 2 3 3\n#endcomposite", 1, 1, 1, 40,
+       "Card opti, section $constraint: atom 3 stands twice in \"bend 2 3 3\" (line 4 of job.opt): the atoms "
+       "of a constraint are different atoms"},
   };
   for (const auto& c : cases) {
     write(std::string("$optimize\n$constraint\n") + c.lines + "\n$endconstraint\n$end\n");

@@ -282,7 +282,7 @@ TEST_F(OptJob, FailingBackTransformations) {
                                         double*, double*, double*, double*, double*, std::int64_t, double*,
                                         int& ierr) { ierr = -1; };
   const std::string deck =
-      "titl optimizer test\ngeom=zmat\no\nh 1 0.96\nh 1 0.96 2 104.\nbasis=sto-3g\nopti coor=zmat\n"
+      "titl optimizer test\ngeom=zmat\no\nh 1 r\nh 1 r 2 a\nvariables\nr=0.96\na=104.\n\nbasis=sto-3g\nopti coor=zmat\n"
       "geom=zmat\nscf\njump\nstop\n";
   EXPECT_EQ(run_model(deck, 3).status, 9) << out() << xal::getchtrim("errm2");
   EXPECT_NE(out().find("***ERROR*** Problems with Internal Coordinates"), std::string::npos);
