@@ -18,6 +18,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
@@ -129,10 +130,10 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   CphfLoop3 loop;
   loop.set = s;
   loop.ntri = ntri;
-  loop.warning = "the field CPHF did not converge; the polarizability is from the last solution";
-  cphfiter(
-      loop, [&](double* D, double* F, double thrC, bool final) { f.respond(D, F, thrC, !final); },
-      V.data(), F1, D1, W.data());
+  if (!cphfiter(
+          loop, [&](double* D, double* F, double thrC, bool final) { f.respond(D, F, thrC, !final); },
+          V.data(), F1, D1, W.data()))
+    step_incomplete("POLAR module", "the field CPHF did not converge; the polarizability is from the last solution");
   if (getivalf(key::printh) >= 2) {
     io::write_line(6, " 1st-order density matrix ");
     const char* titles[3] = {"dens1-X ", "dens1-Y ", "dens1-Z "};
