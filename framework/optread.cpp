@@ -241,7 +241,7 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
         Rdword(line, pos, len, value, kTextLen, vn, veq);
     }
     NumbersRead got = NumbersRead::All;
-    if ((!eq || vn == 0) && type != 0 && (how.values_required || (eq && how.empty_refused)))
+    if ((!eq || vn == 0) && type != 0 && (how.values_required || (eq && how.empty_refused && type != 21)))
       stop("Card " + card + ", option " + rtrim(word) + ": no value given (" + rtrim(word) + "=value)");
     if ((!eq || vn == 0) && type > 1) {
       if (how.warn_missing && !g_ahead) warnmsg(routine, "option value is missing,zero assumed", m, 0);

@@ -168,11 +168,16 @@ int qmmm_layer_state() {
   return state;
 }
 
+namespace qmmm_card {
+enum Word { kQmmm, kPrin, kWords };
+constexpr OptTable<kWords> kTable{{.card = "qmmm", .routine = kModule, .first_is_card = true},
+    "qmmmprin", {0, 1}};
+}  // namespace qmmm_card
+
 void rdqmmm(int inp, int&) {
-  enum Word { kQmmm, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"qmmmprin", {0, 1}};
+  using namespace qmmm_card;
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   ffld::module_state().qmmm_print = c.given(kPrin) ? c.i(kPrin) : 2;
 }
 
@@ -473,5 +478,7 @@ void qmmmdrv(int nfree, double*, int& result) {
                                {need, highw, avail}));
   result = state;
 }
+
+CardOptions card_options_qmmm() { return qmmm_card::kTable.options(); }
 
 }  // namespace xal
