@@ -293,11 +293,8 @@ void PolFieldStep(PolFieldData& d, bool& finished) {
 
 namespace nump_card {
 enum Word { kNump, kFiel, kDipd, kPold, kPrin, kWords };
-// The smallest field the F10.6 $field line holds that the SCF does not
-// take as none; the largest that line holds.
-constexpr OptionRange kRanges[] = {{"fiel", 0, 0.000002, 99.999999, "field strength in au (F10.6)"}};
 constexpr OptTable<kWords> kTable{{.card = "nump", .routine = kModule, .first_is_card = true, .values_required = true},
-    "numpfieldipdpoldprin", {0, 11, 0, 0, 1}, kRanges};
+    "numpfieldipdpoldprin", {0, 11, 0, 0, 1}};
 }  // namespace nump_card
 
 void numpcard(int inp) {

@@ -71,7 +71,7 @@ constexpr OptionRange kRanges[] = {
     {"thr2", 1, 1.0, 300.0, "loose integral threshold 10**(-thr2)"},
     {"thre", 0, 1.0, 300.0, "CPHF convergence threshold 10**(-thre)"},
     {"iter", 0, 1.0, 1e9, "CPHF iteration limit"},
-    {"rese", 0, 1.0, 30.0, "CPHF subspace reset"},
+    {"rese", 0, 1.0, 1e9, "CPHF subspace reset (above 30 it is 30)"},
     {"ncac", 0, 1.0, 1000.0, "cache factor"},
     {"lvsh", 0, 0.0, 10.0, "level shift in hartree"},
 };

@@ -18,7 +18,6 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
-#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
@@ -130,10 +129,11 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   CphfLoop3 loop;
   loop.set = s;
   loop.ntri = ntri;
-  if (!cphfiter(
-          loop, [&](double* D, double* F, double thrC, bool final) { f.respond(D, F, thrC, !final); },
-          V.data(), F1, D1, W.data()))
-    step_incomplete("POLAR module", "the field CPHF did not converge; the polarizability is from the last solution");
+  loop.warning = "the field CPHF did not converge; the polarizability is from the last solution";
+  loop.incomplete = true;
+  cphfiter(
+      loop, [&](double* D, double* F, double thrC, bool final) { f.respond(D, F, thrC, !final); },
+      V.data(), F1, D1, W.data());
   if (getivalf(key::printh) >= 2) {
     io::write_line(6, " 1st-order density matrix ");
     const char* titles[3] = {"dens1-X ", "dens1-Y ", "dens1-Z "};

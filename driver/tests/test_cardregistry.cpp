@@ -129,6 +129,9 @@ TEST_F(CardRegistry, ReadmeRangesAreChecked) {
   const std::string section = readme.substr(from, to - from);
   const std::regex range(R"((-?\d[\d.]*(?:e-?\d+)?) to (-?\d[\d.]*(?:e-?\d+)?))");
   for (const CardOptions& t : xal::card_registry()) {
+    // A card whose table lists no range checks its values in its reader's
+    // own code ("cosm", "nump").
+    if (t.ranges.empty()) continue;
     const std::string head = "\n| `" + std::string(t.info.card);
     std::size_t at = section.find(head + "` |");
     if (at == std::string::npos) at = section.find(head + "` (also");

@@ -59,16 +59,9 @@ constexpr std::array<Solvent, 19> kSolvents{{
 // The card's options, in the order of its table.
 enum Word { kEpsi, kRsol, kRout, kDise, kLcav, kNppa, kNspa, kAmpr, kPhsr, kRadi, kSolv, kOnel,
             kGran, kOff, kWords };
-// The outer-sphere factor, the perturbation amplitude and phase the
-// cavity construction can use.
-constexpr OptionRange kRanges[] = {
-    {"rout", 0, 0.0, 10.0, "factor for the outer sphere"},
-    {"ampr", 0, -0.00001, 0.00001, "amplitude of the coordinate perturbation"},
-    {"phsr", 0, -6.0, 1e15, "phase of the coordinate perturbation"},
-};
 constexpr OptTable<kWords> kTable{{.card = "cosm", .routine = kRoutine},
     "epsirsolroutdiselcavnppanspaamprphsrradisolvonelgranoff ",
-                                  {11, 11, 11, 11, 1, 1, 1, 11, 11, 21, 21, 0, 1, 0}, kRanges};
+                                  {11, 11, 11, 11, 1, 1, 1, 11, 11, 21, 21, 0, 1, 0}};
 
 // The settings of one card, from the defaults on.
 struct Settings {
