@@ -243,6 +243,12 @@ void rdbastmp(int* inx, double* basdat, int ncs, int nsh, int unit) {
     fatalerr(8, kModule, "cannot read back the basis tables from their scratch file", ncs, nsh);
 }
 
+namespace basi_card {
+enum Word { kBasi, kFile, kNext, kDumm, kPrin, kSegm, kWords };
+constexpr OptTable<kWords> kTable{{.card = "basi", .routine = kModule, .first_is_card = true},
+    "basifilenextdummprinsegm", {21, 21, 0, 0, 1, 0}};
+}  // namespace basi_card
+
 void basrea(int inp) {
   // 1. Start.
   if (!ivalexf(key::inuc))
@@ -259,10 +265,9 @@ void basrea(int inp) {
   Reading r;
   r.xnuc = bl(inuc);
 
-  enum Word { kBasi, kFile, kNext, kDumm, kPrin, kSegm, kWords };
-  static constexpr OptTable<kWords> kTable{"basifilenextdummprinsegm", {21, 21, 0, 0, 1, 0}};
+  using namespace basi_card;
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
 
   WrPSP(kUnitPsp, kUnitRadp, kMaxlPsp);
   r.iprint = c.given(kPrin) ? std::max(c.i(kPrin), 1) : 0;
@@ -418,5 +423,7 @@ void basrea(int inp) {
   io::close(kUnitRadp, true);
   setival(key::npsp, r.npsp);
 }
+
+CardOptions card_options_basi() { return basi_card::kTable.options(); }
 
 }  // namespace xal

@@ -14,6 +14,7 @@
 #include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/optcard.h"
+#include "framework/optread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
@@ -43,13 +44,42 @@ int read_word(int inp, std::string& word) {
   return st;
 }
 
+namespace file_card {
+enum Word { kSave, kChk, kScr, kKeep, kBasd, kWords };
+constexpr OptTable<kWords> kTable{{.card = "file", .routine = "readfnam"}, "savechk scr keepbasd",
+                                  {21, 21, 21, 0, 21}};
+}  // namespace file_card
+
+namespace calc_card {
+enum Word { kTime, kChec, kMeth, kPrec, kDire, kWords };
+constexpr OptTable<kWords> kTable{{.card = "calc", .routine = "jobparam"}, "timechecmethprecdire",
+                                  {11, 0, 21, 1, 1}};
+}  // namespace calc_card
+
+namespace cpu_card {
+enum Word { kInts, kAccu, kCach, kMemr, kDoub, kWords };
+// The packing word is doub/ints integer labels per word: it must be at
+// least 1 (it divides the block sizes) and a double takes 8 bytes. The cache
+// size times the largest cache factor (1000) must fit a 32-bit count.
+constexpr OptionRange kRanges[] = {
+    {"ints", 0, 2.0, 8.0, "bytes per integral label"},
+    {"doub", 0, 8.0, 16.0, "bytes per double word"},
+    {"cach", 0, 1.0, 2000000.0, "integral cache size"},
+};
+constexpr OptTable<kWords> kTable{{.card = "cpu", .routine = "rdcpucard"}, "intsaccucachmemrdoub",
+                                  {1, 1, 1, 1, 1}, kRanges};
+}  // namespace cpu_card
+
 }  // namespace
 
+CardOptions card_options_file() { return file_card::kTable.options(); }
+CardOptions card_options_calc() { return calc_card::kTable.options(); }
+CardOptions card_options_cpu() { return cpu_card::kTable.options(); }
+
 void readfnam(int inp) {
-  enum Word { kSave, kChk, kScr, kKeep, kBasd, kWords };
-  static constexpr OptTable<kWords> kTable{"savechk scr keepbasd", {21, 21, 21, 0, 21}};
+  using namespace file_card;
   OptCard<Word, kWords> o;
-  o.readopt(inp, kTable);
+  o.read(inp, kTable);
   const int iout = getivalf(key::iout);
 
   if (o.given(kSave)) {
@@ -101,10 +131,9 @@ void chkcopy(std::string_view name_in) {
 
 void jobparam(int inp) {
   setchval(key::meth, "abin");
-  enum Word { kTime, kChec, kMeth, kPrec, kDire, kWords };
-  static constexpr OptTable<kWords> kTable{"timechecmethprecdire", {11, 0, 21, 1, 1}};
+  using namespace calc_card;
   OptCard<Word, kWords> o;
-  o.readopt(inp, kTable);
+  o.read(inp, kTable);
   if (o.given(kTime)) setrval(key::time, o.r(kTime));
   if (o.given(kChec)) setival(key::chec, 1);
   if (o.given(kPrec)) setival(key::prec, o.i(kPrec));
@@ -134,10 +163,9 @@ void intdefs() {
 }
 
 void rdcpucard(int inp) {
-  enum Word { kInts, kAccu, kCach, kMemr, kDoub, kWords };
-  static constexpr OptTable<kWords> kTable{"intsaccucachmemrdoub", {1, 1, 1, 1, 1}};
+  using namespace cpu_card;
   OptCard<Word, kWords> o;
-  o.readopt(inp, kTable);
+  o.read(inp, kTable);
   if (o.given(kInts)) setival(key::ints, o.i(kInts));
   if (o.given(kAccu)) setival(key::accu, o.i(kAccu));
   if (o.given(kCach)) {
@@ -154,8 +182,6 @@ void rdcpucard(int inp) {
   if (o.given(kDoub)) setival(key::double_, o.i(kDoub));
   if (o.given(kInts)) {
     // The packing word is bytes per integral over bytes per index.
-    if (o.i(kInts) <= 0)
-      fatalerr(1, "rdcpucard", "ints must be a positive number of bytes", o.i(kInts));
     twelcom.intsperw = (o.given(kDoub) ? o.i(kDoub) : 8) / o.i(kInts);
   } else if (o.given(kDoub)) {
     twelcom.intsperw = o.i(kDoub) / 4;
@@ -190,6 +216,59 @@ void jumpcard(int inp) {
       fatalerr(1, "Problem in main DRIVER", "Jump card has no associated jump target", nexam, nest);
     }
   }
+}
+
+void check_jumps(int inp) {
+  // The loops open at each line: a path loop counts once (its bare closing
+  // card is the second path line).
+  struct Open {
+    std::string word;
+    bool closed = false;
+  };
+  std::vector<Open> open;
+  std::vector<std::string> words;  // the card word of every line so far
+  std::string line;
+  io::rewind(inp);
+  auto refuse = [&](const std::string& why) {
+    fatalerr(1, "Problem in main DRIVER", "Card jump, " + deck_line_text(inp) + ": " + why);
+  };
+  while (io::read_cols(inp, line, 80) == 0) {
+    std::string w = line.substr(0, 4);
+    lowcase(w, 4);
+    words.push_back(w);
+    if (w == "path" && !open.empty() && open.back().word == "path" && !open.back().closed) {
+      open.back().closed = true;
+      continue;
+    }
+    if (is_loop_word(w)) {
+      open.push_back({w});
+      continue;
+    }
+    if (w != "jump") continue;
+    const std::string rest = trim(line.substr(4));
+    if (rest.empty()) {
+      if (open.empty())
+        refuse("no loop card (opti, scan, path, dyna, numh, nump) comes before it for it to close");
+      open.pop_back();
+      continue;
+    }
+    // "jump n": back n lines, onto a loop card.
+    int n = 0;
+    ListReader rd(rest);
+    int after = 0;
+    if (rd.next_int(n) != 0 || rd.next_int(after) != -1 || n < 1)
+      refuse("\"" + rest + "\" is not a count of lines (a whole number from 1 to the lines before the card)");
+    const std::size_t at = words.size() - 1;
+    if (std::size_t(n) > at)
+      refuse("goes back " + std::to_string(n) + " lines, but only " + std::to_string(at) +
+             " lines come before it");
+    const std::string& target = words[at - std::size_t(n)];
+    if (!is_loop_word(target))
+      refuse("goes back " + std::to_string(n) + " lines to \"" + rtrim(target) +
+             "\", which is not a loop card (opti, scan, path, dyna, numh, nump)");
+    if (!open.empty()) open.pop_back();
+  }
+  io::rewind(inp);
 }
 
 void seekjump(int inp) {

@@ -16,6 +16,11 @@ void intdefs();                   // integral-storage defaults
 void rdcpucard(int inp);          // CPU
 void jumpcard(int inp);           // JUMP: back to the loop card
 void seekjump(int inp);           // just after the JUMP closing this loop
+// Before the first card runs: every plain jump card closes a loop card
+// before it, and "jump n" is a whole count of lines back onto a loop card.
+// Fatal "Problem in main DRIVER" naming the jump card's line otherwise; the
+// deck is left rewound.
+void check_jumps(int inp);
 // Before the nearest earlier card (not the one just handled) whose columns
 // 1-4, lower-cased, equal key.
 void seekcard(int inp, std::string_view key, int len = 4);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "driver/deckio.h"
+#include "driver/jobcards.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -394,11 +395,20 @@ void allocmem(std::int64_t& nwords, int& ioffset) {
   getmem(0, first);
 }
 
+namespace {
+namespace mem_card {
+enum Word { kMem, kPmem, kCore, kDisk, kWords };
+constexpr OptTable<kWords> kTable{{.card = "mem", .routine = "readop1", .first_is_card = true},
+                                  "mem %memcoredisk", {1, 1, 1, 1}};
+}  // namespace mem_card
+}  // namespace
+
+CardOptions card_options_mem() { return mem_card::kTable.options(); }
+
 void rdmemcard(int inp, std::int64_t& mem, std::int64_t& incore, std::int64_t& disk) {
-  enum Word { kMem, kPmem, kCore, kDisk, kWords };
-  static constexpr OptTable<kWords> kTable{"mem %memcoredisk", {1, 1, 1, 1}};
+  using namespace mem_card;
   OptCard<Word, kWords> o;
-  o.readop1(inp, kTable);
+  o.read(inp, kTable);
   constexpr std::int64_t kMillion = 1000000;
   std::int64_t m = o.given(kMem) ? o.i(kMem) : 0;
   if (o.given(kPmem)) m = o.i(kPmem);
@@ -547,6 +557,7 @@ void jobstart(const std::string& inpname) {
   io::rewind(31);
   rdline(31, 8);
 
+  check_jumps(inp);
   if (drv::probe(scrf + ".z4S")) drv::open_tapes(scrf);
   opentim();
 }

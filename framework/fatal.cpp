@@ -61,7 +61,10 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   }
 
   std::string t1 = "** Error no. " + std::to_string(errnum) + " in " + rtrim(routine) + " **";
-  std::string t2 = " " + rtrim(msg);
+  // The routine's two numbers go on the output only: standard error gets
+  // the message without them.
+  const std::string box2 = " " + rtrim(msg);
+  std::string t2 = box2;
   if (n1 != 0 || n2 != 0) t2 += " parameters:" + std::to_string(n1) + " " + std::to_string(n2);
   t1 = pad(t1, kErrLineLen);
   t2 = pad(t2, kErrLineLen);
@@ -80,7 +83,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   msgclear();
   msgadd(t1);
   emit(u, t1);
-  msgadd(t2);
+  msgadd(box2);
   emit(u, t2);
   if (!detail.empty()) {
     const std::string d = " " + rtrim(detail);

@@ -4,6 +4,8 @@
 // option numbers m run 1..nopt and are stored 0-based in the spans.
 #include "framework/optread.h"
 
+#include "framework/optcard.h"
+
 #include <algorithm>
 #include <string>
 #include <type_traits>
@@ -239,7 +241,7 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
         Rdword(line, pos, len, value, kTextLen, vn, veq);
     }
     NumbersRead got = NumbersRead::All;
-    if ((!eq || vn == 0) && type != 0 && how.values_required)
+    if ((!eq || vn == 0) && type != 0 && (how.values_required || (eq && how.empty_refused && type != 21)))
       stop("Card " + card + ", option " + rtrim(word) + ": no value given (" + rtrim(word) + "=value)");
     if ((!eq || vn == 0) && type > 1) {
       if (how.warn_missing && !g_ahead) warnmsg(routine, "option value is missing,zero assumed", m, 0);
@@ -339,6 +341,25 @@ void readop1(int unit, int nopt, std::string_view words, std::span<const int> ty
   how.first_is_card = true;
   how.values_required = values_required;
   read_options(unit, nopt, words, types, ivals, rvals, cvals, found, how);
+}
+
+void read_card(int unit, const CardOptions& t, std::span<int> ivals, std::span<double> rvals,
+               std::span<std::string> cvals, std::span<int> found) {
+  OptionPolicy how;
+  how.card = t.info.card;
+  how.values_required = t.info.values_required;
+  how.empty_refused = true;
+  if (t.info.first_is_card) {
+    how.routine = "readop1";
+    how.first_is_card = true;
+  } else {
+    how.routine = "readopt";
+    how.skip_keyword = true;
+    how.warn_missing = true;
+    how.wide_values = false;
+  }
+  read_options(unit, t.count(), t.words, t.kinds, ivals, rvals, cvals, found, how);
+  check_option_ranges(t.info.routine, t.info.card, t.words, t.kinds, found, ivals, rvals, t.ranges);
 }
 
 void Rdword(std::string_view line, int& pos, int linelen, std::string& word, int wordlen,

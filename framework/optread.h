@@ -55,6 +55,8 @@ struct OptionPolicy {
   bool values_required = false;  // an option of a value kind (1-3, 11-13, 21) given
                                  // without its value stops the job naming card and
                                  // option (else it keeps 0 or blanks)
+  bool empty_refused = false;    // a number option given as "word=" with nothing
+                                 // after it stops likewise
 };
 // The one body of the option readers. A value word that is not a finite
 // number (or not an integer, for integer options) stops the job naming the

@@ -45,7 +45,8 @@ constexpr const char* kModule = "GEOMETRY module";
 // Option table of the card, in table order.
 enum Opt { kStyl, kBohr, kSymm, kFile, kAxes, kGeop, kChar, kMult, kPrin, kD2hs, kNoor, kNocm,
            kDist, kGeom, kNucl, kFiel, kNopt };
-constexpr OptTable<kNopt> kTable{"stylbohrsymmfileaxesgeopcharmultprind2hsnoornocmdistgeomnuclfiel",
+constexpr OptTable<kNopt> kTable{{.card = "geom", .routine = kModule, .first_is_card = true},
+    "stylbohrsymmfileaxesgeopcharmultprind2hsnoornocmdistgeomnuclfiel",
                                   {21, 0, 11, 21, 0, 0, 11, 1, 1, 0, 0, 0, 11, 21, 21, 13}};
 
 // Style numbers 0..14 by their four-character words.
@@ -174,7 +175,7 @@ void nuclrea(int inp, bool read_card) {
   OptCard<Opt, kNopt> c;
   std::string style_word;
   if (read_card) {
-    c.readop1(inp, kTable);
+    c.read(inp, kTable);
     style_word = c.text(kGeom);
     if (c.given(kNucl)) style_word = c.text(kNucl);
     if (trim(style_word).empty()) style_word = "read";
@@ -326,5 +327,7 @@ void nuclrea(int inp, bool read_card) {
     for (int k = 0; k < 3; ++k) extfield[2 + k] = fieldv[k];
   }
 }
+
+CardOptions card_options_geom() { return kTable.options(); }
 
 }  // namespace xal

@@ -32,11 +32,7 @@ enum Word {
   kLvsh, kHydr, kBoro, kCarb, kNitr, kOxyg, kFluo, kSodi, kMagn, kAlum, kSili, kPhos, kSulf,
   kChlo, kDumm, kNocp, kMalk, kVcd, kWords
 };
-constexpr OptTable<kWords> kTable{
-    "prinfor thr1thr2iterthrenogincacnoacgaugtrslreselimilvshhydrborocarbnitroxygfluo"
-    "sodimagnalumsiliphossulfchlodummnocpmalkvcd ",
-    {1, 2, 11, 12, 1, 11, 1, 1, 0, 1, 1, 1, 3, 11, 0, 0, 0, 0, 0, 0,
-     0, 0, 0, 0, 0, 0, 0, 0, 0, 21, 0}};
+
 // A threshold exponent below 1 (a value left out reads 0) makes a threshold
 // of 1 or more, an iteration limit or reset below 1 no iterations.
 constexpr OptionRange kRanges[] = {
@@ -48,6 +44,12 @@ constexpr OptionRange kRanges[] = {
     {"rese", 0, 1.0, 1e9, "CPHF subspace reset"},
     {"trsl", 0, 0.0, 3.0, "translation option"},
 };
+constexpr OptTable<kWords> kTable{{.card = "nmr", .routine = "nmropt"},
+    
+    "prinfor thr1thr2iterthrenogincacnoacgaugtrslreselimilvshhydrborocarbnitroxygfluo"
+    "sodimagnalumsiliphossulfchlodummnocpmalkvcd ",
+    {1, 2, 11, 12, 1, 11, 1, 1, 0, 1, 1, 1, 3, 11, 0, 0, 0, 0, 0, 0,
+     0, 0, 0, 0, 0, 0, 0, 0, 0, 21, 0}, kRanges};
 constexpr int kElements = 14;  // options kHydr..kDumm
 constexpr std::array<double, kElements> kCharge = {1, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 0};
 constexpr std::array<std::string_view, kElements> kElementName = {
@@ -108,8 +110,7 @@ void nmropt(int idft) {
   const double* xnuc = bl(twelcom.inuc);
 
   OptCard<Word, kWords> c;
-  c.readopt(getivalf(key::inp), kTable);
-  c.check("nmropt", "nmr", kTable, kRanges);
+  c.read(getivalf(key::inp), kTable);
   if (c.given(kGaug))
     option_in_range("nmropt", "nmr", {"gaug", 0, 0.0, double(na), "gauge atom (0: the origin)"},
                     c.i(kGaug));
@@ -228,5 +229,7 @@ void nmropt(int idft) {
       if (xnuc[5 * std::size_t(a - 1)] != 0.0) nmropts.atoms[std::size_t(nmropts.natoms++)] = a;
   put(iout, fmt::ff("(' NMR shift requested for ',I3,' nuclei ')", {nmropts.natoms}));
 }
+
+CardOptions card_options_nmr() { return kTable.options(); }
 
 }  // namespace xal

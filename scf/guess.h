@@ -20,8 +20,23 @@ namespace guessopt {
 enum Word : int {
   Gues, Swap, Swab, Mix, Angl, Uhfs, File, Prin, Swa1, Swa2, Swa3, Swb1, Swb2, Swb3, kNopt
 };
-inline constexpr OptTable<kNopt> kTable{"guesswapswabmix angluhfsfileprinswa1swa2swa3swb1swb2swb3",
-                                        {21, 2, 2, 2, 11, 0, 21, 1, 2, 2, 2, 2, 2, 2}};
+// The orbital numbers go into the .control lines as I4, the angle as
+// F8.4: a value those fields cannot hold is refused at the card.
+inline constexpr std::string_view kPairWhat = "an orbital number, I4 in the control file";
+inline constexpr OptionRange kGuessRanges[] = {
+    {"swap", 0, -999, 9999, kPairWhat}, {"swap", 1, -999, 9999, kPairWhat},
+    {"swab", 0, -999, 9999, kPairWhat}, {"swab", 1, -999, 9999, kPairWhat},
+    {"mix ", 0, -999, 9999, kPairWhat}, {"mix ", 1, -999, 9999, kPairWhat},
+    {"swa1", 0, -999, 9999, kPairWhat}, {"swa1", 1, -999, 9999, kPairWhat},
+    {"swa2", 0, -999, 9999, kPairWhat}, {"swa2", 1, -999, 9999, kPairWhat},
+    {"swa3", 0, -999, 9999, kPairWhat}, {"swa3", 1, -999, 9999, kPairWhat},
+    {"swb1", 0, -999, 9999, kPairWhat}, {"swb1", 1, -999, 9999, kPairWhat},
+    {"swb2", 0, -999, 9999, kPairWhat}, {"swb2", 1, -999, 9999, kPairWhat},
+    {"swb3", 0, -999, 9999, kPairWhat}, {"swb3", 1, -999, 9999, kPairWhat},
+    {"angl", 0, -99.9999, 999.9999, "the mixing angle in degrees, F8.4 in the control file"}};
+inline constexpr OptTable<kNopt> kTable{{.card = "gues", .routine = "GUESS module", .first_is_card = true},
+                                        "guesswapswabmix angluhfsfileprinswa1swa2swa3swb1swb2swb3",
+                                        {21, 2, 2, 2, 11, 0, 21, 1, 2, 2, 2, 2, 2, 2}, kGuessRanges};
 }  // namespace guessopt
 
 // Reads the "gues" card from the deck unit inp (read_card) or takes the

@@ -103,20 +103,6 @@ void refuse_earlier_files(const std::string& job, std::string basis, const std::
     fatalerr(15, kGuessModule, "GUESS=READ: " + why);
 }
 
-// The orbital numbers go into the .control lines as I4, the angle as
-// F8.4: a value those fields cannot hold is refused at the card.
-constexpr std::string_view kPairWhat = "an orbital number, I4 in the control file";
-constexpr OptionRange kGuessRanges[] = {
-    {"swap", 0, -999, 9999, kPairWhat}, {"swap", 1, -999, 9999, kPairWhat},
-    {"swab", 0, -999, 9999, kPairWhat}, {"swab", 1, -999, 9999, kPairWhat},
-    {"mix ", 0, -999, 9999, kPairWhat}, {"mix ", 1, -999, 9999, kPairWhat},
-    {"swa1", 0, -999, 9999, kPairWhat}, {"swa1", 1, -999, 9999, kPairWhat},
-    {"swa2", 0, -999, 9999, kPairWhat}, {"swa2", 1, -999, 9999, kPairWhat},
-    {"swa3", 0, -999, 9999, kPairWhat}, {"swa3", 1, -999, 9999, kPairWhat},
-    {"swb1", 0, -999, 9999, kPairWhat}, {"swb1", 1, -999, 9999, kPairWhat},
-    {"swb2", 0, -999, 9999, kPairWhat}, {"swb2", 1, -999, 9999, kPairWhat},
-    {"swb3", 0, -999, 9999, kPairWhat}, {"swb3", 1, -999, 9999, kPairWhat},
-    {"angl", 0, -99.9999, 999.9999, "the mixing angle in degrees, F8.4 in the control file"}};
 
 }  // namespace
 
@@ -132,8 +118,7 @@ void guessinp(int inp, bool read_card) {
 
   const std::string job = rtrim(getchvalf(key::jobname));
   if (read_card) {
-    c.readop1(inp, kTable);
-    c.check(kGuessModule, "gues", kTable, kGuessRanges);
+    c.read(inp, kTable);
   } else {
     c.found[Gues] = 1;
     c.cval[Gues] = io::file_exists(job + ".mos") && earlier_orbitals_fit(job) ? "read" : " ";
@@ -204,5 +189,7 @@ void guessinp(int inp, bool read_card) {
   if (text.compare(0, 12, "$guess  read") == 0 && !io::file_exists(job + ".basis2"))
     CopyTxt(job + ".basis", job + ".basis2");
 }
+
+CardOptions card_options_gues() { return guessopt::kTable.options(); }
 
 }  // namespace xal

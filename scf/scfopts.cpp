@@ -15,16 +15,9 @@ namespace xal {
 
 namespace {
 
-constexpr OptTable<kScfOptCount> kScfTable{
-    "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
-    "nbatsemiaufbpwavpwgdrangrestlradlangnompexpcdmulccddfact",
-    {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11, 1, 21, 1, 1, 21,
-     11, 11, 21, 1, 0, 1, 0, 12, 2, 0, 1, 1, 0, 1, 11, 0, 11}};
 
-constexpr OptTable<kUhfOptCount> kUhfTable{
-    "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
-    "nbatsemiaufbannefact",
-    {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11, 1, 21, 1, 1, 21, 11, 11, 21, 1, 0, 1, 11, 11}};
+
+
 
 constexpr std::array<std::string_view, 27> kDftFuncTab = {
     "hfs   ", "svwn  ", "svwn5 ", "hfb   ", "bvwn  ", "bvwn5 ", "bp86  ", "bpw91 ", "blyp  ",
@@ -46,8 +39,19 @@ constexpr OptionRange kScfRanges[] = {
     {"rang", 0, 1.0, 8.0, "plane-wave extent level"},
     {"rang", 1, 0.0, 8.0, "plane-wave extent level, 0 for the default"},
     {"expc", 0, 1.0, 10.0, "plane-wave classification level"}};
+constexpr OptTable<kScfOptCount> kScfTable{{.card = "scf", .routine = "scfmain"},
+    
+    "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
+    "nbatsemiaufbpwavpwgdrangrestlradlangnompexpcdmulccddfact",
+    {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11, 1, 21, 1, 1, 21,
+     11, 11, 21, 1, 0, 1, 0, 12, 2, 0, 1, 1, 0, 1, 11, 0, 11}, kScfRanges};
 constexpr OptionRange kUhfRanges[] = {
     kThre, kSthr, kIter, kGrid, kFact, {"anne", 0, 0.0, 1.0, "starting smearing width, hartree"}};
+constexpr OptTable<kUhfOptCount> kUhfTable{{.card = "scf", .routine = "scfmain"},
+    
+    "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
+    "nbatsemiaufbannefact",
+    {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11, 1, 21, 1, 1, 21, 11, 11, 21, 1, 0, 1, 11, 11}, kUhfRanges};
 
 ScfModuleState g_state;
 
@@ -128,8 +132,7 @@ void check_scf_functional(const UhfCard& c) {
 void scf_module_reset() { g_state = ScfModuleState{}; }
 
 void read_scf_card(int inp, ScfCard& c) {
-  c.readopt(inp, kScfTable);
-  c.check("scfmain", "scf", kScfTable, kScfRanges);
+  c.read(inp, kScfTable);
   // The final plane-wave grid density must be above 0.1 (a loose one not
   // above it counts as 2.75).
   if (c.given(kOptPwgd) && !(c.r(kOptPwgd) > 0.1))
@@ -138,8 +141,7 @@ void read_scf_card(int inp, ScfCard& c) {
 }
 
 void read_scf_card(int inp, UhfCard& c) {
-  c.readopt(inp, kUhfTable);
-  c.check("scfmain", "scf", kUhfTable, kUhfRanges);
+  c.read(inp, kUhfTable);
 }
 
 ScfSettings scf_closed_card(int inp, int ncf, int iout) {
@@ -199,5 +201,9 @@ int dft_number_of_card(std::string_view name) {
 }
 
 std::string_view dft_name(int n) { return kDftFuncTab[std::size_t(n - 1)]; }
+
+CardOptions card_options_scf() { return kScfTable.options(); }
+
+CardOptions card_options_uhf() { return kUhfTable.options(); }
 
 }  // namespace xal

@@ -350,6 +350,14 @@ void freq_analysis(int nfree, double* work, FreqModes* out);
 
 }  // namespace
 
+namespace freq_card {
+enum Word { kFreq, kTemp, kPres, kLowf, kPrin, kWords };
+constexpr OptTable<kWords> kFreqTable{{.card = "freq", .routine = kModule, .first_is_card = true, .values_required = true},
+    "freqtemppreslowfprin", {0, 13, 13, 11, 1}};
+constexpr OptTable<kWords> kIntcTable{{.card = "intc", .routine = kModule, .first_is_card = true, .values_required = true},
+    "intctemppreslowfprin", {0, 13, 13, 11, 1}};
+}  // namespace freq_card
+
 void freqcard(int inp) {
   const int iout = getivalf(key::iout);
   io::write_line(iout, "");
@@ -358,15 +366,11 @@ void freqcard(int inp) {
   io::write_line(iout, fmt::ld({" "}));
   io::flush(iout);
 
-  enum Word { kFreq, kTemp, kPres, kLowf, kPrin, kWords };
+  using namespace freq_card;
   // "intc" is another word for the card: its table starts with that word.
-  static constexpr OptTable<kWords> kFreqTable{"freqtemppreslowfprin", {0, 13, 13, 11, 1},
-                                               kValuesRequired};
-  static constexpr OptTable<kWords> kIntcTable{"intctemppreslowfprin", {0, 13, 13, 11, 1},
-                                               kValuesRequired};
   const std::string card = card_word(inp) == "intc" ? "intc" : "freq";
   OptCard<Word, kWords> c;
-  c.readop1(inp, card == "intc" ? kIntcTable : kFreqTable);
+  c.read(inp, card == "intc" ? kIntcTable : kFreqTable);
 
   double T = 298.18, Te = 0.0, Ts = 0.0, P = 1.0, Pe = 0.0, Ps = 0.0;
   if (c.given(kTemp)) {
@@ -491,4 +495,8 @@ void freq_analysis(int nfree, double* work, FreqModes* out) {
 }
 
 }  // namespace
+CardOptions card_options_freq() { return freq_card::kFreqTable.options(); }
+
+CardOptions card_options_intc() { return freq_card::kIntcTable.options(); }
+
 }  // namespace xal

@@ -254,12 +254,17 @@ void check_step_fits(double h) {
 
 }  // namespace
 
+namespace numh_card {
+enum Word { kNumh, kFdst, kFile, kPrin, kWords };
+constexpr OptTable<kWords> kTable{{.card = "numh", .routine = kModule, .first_is_card = true, .values_required = true},
+    "numhfdstfileprin", {0, 11, 21, 1}};
+}  // namespace numh_card
+
 void numhcard(int inp) {
   setival(key::isumscf, 1);
-  enum Word { kNumh, kFdst, kFile, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"numhfdstfileprin", {0, 11, 21, 1}, kValuesRequired};
+  using namespace numh_card;
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   const bool later = io::file_exists(jfio::job_file(".hesschk"));
   // Later passes take the final integral threshold; a force-field or
   // semi-empirical loop body (no basis card) has none.
@@ -599,5 +604,7 @@ void HESSNUM(int nfree, double* work, bool& done) {
   p.lastgrad.assign(n, 0.0);
   NumHessPass(p, done);
 }
+
+CardOptions card_options_numh() { return numh_card::kTable.options(); }
 
 }  // namespace xal

@@ -291,12 +291,17 @@ void PolFieldStep(PolFieldData& d, bool& finished) {
 
 // ---------------------------------------------------------------- card
 
+namespace nump_card {
+enum Word { kNump, kFiel, kDipd, kPold, kPrin, kWords };
+constexpr OptTable<kWords> kTable{{.card = "nump", .routine = kModule, .first_is_card = true, .values_required = true},
+    "numpfieldipdpoldprin", {0, 11, 0, 0, 1}};
+}  // namespace nump_card
+
 void numpcard(int inp) {
   setival(key::isumscf, 1);
-  enum Word { kNump, kFiel, kDipd, kPold, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"numpfieldipdpoldprin", {0, 11, 0, 0, 1}, kValuesRequired};
+  using namespace nump_card;
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   const bool later = io::file_exists(jfio::job_file(".polchk"));
   // Later passes take the final integral threshold; a force-field or
   // semi-empirical loop body (no basis card) has none.
@@ -545,5 +550,7 @@ void POLNUM(int nfree, double* work, bool& done) {
   p.Dder.assign(3 * n, 0.0);
   PolNumPass(p, done);
 }
+
+CardOptions card_options_nump() { return nump_card::kTable.options(); }
 
 }  // namespace xal

@@ -61,6 +61,27 @@ void read_record(double* a, int len, int tape, const char* name, const char* wha
 
 }  // namespace
 
+namespace pola_card {
+enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kNopt };
+// Threshold exponents below 1 make thresholds of 1 or more (the CPHF would
+// stop at once or keep every integral loose); the level shift is in hartree.
+constexpr OptionRange kRanges[] = {
+    {"thr1", 0, 1.0, 300.0, "one-electron threshold 10**(-thr1)"},
+    {"thr2", 0, 1.0, 300.0, "final integral threshold 10**(-thr2)"},
+    {"thr2", 1, 1.0, 300.0, "loose integral threshold 10**(-thr2)"},
+    {"thre", 0, 1.0, 300.0, "CPHF convergence threshold 10**(-thre)"},
+    {"iter", 0, 1.0, 1e9, "CPHF iteration limit"},
+    {"rese", 0, 1.0, 1e9, "CPHF subspace reset (above 30 it is 30)"},
+    {"ncac", 0, 1.0, 1000.0, "cache factor"},
+    {"lvsh", 0, 0.0, 10.0, "level shift in hartree"},
+};
+constexpr OptTable<kNopt> kTable{
+    {.card = "pola", .routine = "POLAR module", .values_required = kValuesRequired},
+    "printhr1thr2threiterncacnoacreselimilvsh", {1, 11, 12, 11, 1, 1, 0, 1, 3, 11}, kRanges};
+}  // namespace pola_card
+
+CardOptions card_options_pola() { return pola_card::kTable.options(); }
+
 void polaropts() {
   const int iout = getivalf(key::iout);
   io::write_line(iout, "");
@@ -74,11 +95,9 @@ void polaropts() {
   cache_factor = twelcom.ncache;
   set_block_limits(2000000, 0, 100);
 
-  enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kNopt };
-  static constexpr OptTable<kNopt> kTable{"printhr1thr2threiterncacnoacreselimilvsh",
-                                          {1, 11, 12, 11, 1, 1, 0, 1, 3, 11}, kValuesRequired};
+  using namespace pola_card;
   OptCard<Word, kNopt> c;
-  c.readopt(getivalf(key::inp), kTable);
+  c.read(getivalf(key::inp), kTable);
   c.take(kPrin, printh);
   if (c.given(kThr1)) thr1 = std::pow(10.0, -c.r(kThr1));
   if (c.given(kThr2)) {

@@ -130,6 +130,7 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   loop.set = s;
   loop.ntri = ntri;
   loop.warning = "the field CPHF did not converge; the polarizability is from the last solution";
+  loop.incomplete = true;
   cphfiter(
       loop, [&](double* D, double* F, double thrC, bool final) { f.respond(D, F, thrC, !final); },
       V.data(), F1, D1, W.data());

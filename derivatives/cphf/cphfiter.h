@@ -62,6 +62,7 @@ struct CphfLoop3 {
   bool final_threshold = false;  // the iterations start at the final threshold
   const char* routine = "CPHF";  // warning heading when not converged
   const char* warning = nullptr;  // its text; none when null
+  bool incomplete = false;        // the warning marks the step as not done (status 2)
 };
 
 // The iterations x = D1(0) + K x from record 1 of 65 ".dcon1" (the

@@ -13,6 +13,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/timers.h"
@@ -130,7 +131,10 @@ bool cphfiter(const CphfLoop3& a, const CphfStep3& K, double* D, double* F, doub
     put(iout, "**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **");
     put(iout, fmt::ff("('**       mxiter =',I4,'  threshold = ',D12.6,'       **')", {s.maxit, s.thres}));
     put(iout, "**                        S O R R Y                     **");
-    if (a.warning != nullptr) warnmsg(a.routine, a.warning);
+    if (a.warning != nullptr && a.incomplete)
+      step_incomplete(a.routine, a.warning);
+    else if (a.warning != nullptr)
+      warnmsg(a.routine, a.warning);
   }
   put(iout, "");
   put(iout, "Master CPU time for   CPHF  solver    = " + fmt::F((cpusecs() - c00) / 60.0, 8, 2) +

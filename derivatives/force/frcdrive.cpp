@@ -75,6 +75,16 @@ const char* kind_line(std::string_view wf) {
 
 void frcdrive_reset() { ncall = 0; }
 
+namespace forc_card {
+enum Word { kPrin, kThr1, kThr2, kNcac, kLimi, kWght, kWords };
+constexpr OptionRange kRanges[] = {
+    {"thr1", 0, 5.0, 20.0, "one-electron threshold 10**(-thr1)"},
+    {"thr2", 0, 5.0, 20.0, "two-electron threshold 10**(-thr2)"},
+    {"ncac", 0, 1.0, 1000.0, "cache factor"}};
+constexpr OptTable<kWords> kTable{{.card = "forc", .routine = "FORCE Module"},
+    "printhr1thr2ncaclimiwght", {1, 11, 11, 1, 3, 0}, kRanges};
+}  // namespace forc_card
+
 void RdForcOpt(std::string_view wavefunc, double xlow, int& wght) {
   const int iout = getivalf(key::iout);
   io::write_line(iout, "");
@@ -98,15 +108,9 @@ void RdForcOpt(std::string_view wavefunc, double xlow, int& wght) {
   set_block_limits(800000, 0, 100);
   wght = 0;
 
-  enum Word { kPrin, kThr1, kThr2, kNcac, kLimi, kWght, kWords };
-  static constexpr OptTable<kWords> kTable{"printhr1thr2ncaclimiwght", {1, 11, 11, 1, 3, 0}};
-  static constexpr OptionRange kRanges[] = {
-      {"thr1", 0, 5.0, 20.0, "one-electron threshold 10**(-thr1)"},
-      {"thr2", 0, 5.0, 20.0, "two-electron threshold 10**(-thr2)"},
-      {"ncac", 0, 1.0, 1000.0, "cache factor"}};
+  using namespace forc_card;
   OptCard<Word, kWords> c;
-  c.readopt(getivalf(key::inp), kTable);
-  c.check("FORCE Module", "forc", kTable, kRanges);
+  c.read(getivalf(key::inp), kTable);
   c.take(kPrin, o.nprint);
   if (c.given(kThr1)) o.thr1 = std::pow(10.0, -c.r(kThr1));
   if (c.given(kThr2)) o.thr2 = std::pow(10.0, -c.r(kThr2));
@@ -277,5 +281,7 @@ void FrcDrive() {
   setival(key::SymFunPr, symfun);
   setival(key::SymShPr, symsh);
 }
+
+CardOptions card_options_forc() { return forc_card::kTable.options(); }
 
 }  // namespace xal

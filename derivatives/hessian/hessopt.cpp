@@ -21,8 +21,7 @@ namespace {
 
 enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kRest, kSave,
             kNowd, kNodd, kScre, kGrid, kWords };
-constexpr OptTable<kWords> kTable{"printhr1thr2threiterncacnoacreselimilvshrestsavenowdnoddscregrid",
-                                  {1, 11, 13, 11, 1, 1, 0, 1, 3, 11, 0, 0, 0, 0, 1, 11}};
+
 // A threshold exponent of 0 (a value left out) would make a threshold 1.0,
 // one beyond 300 a threshold of 0 by which the integrals are divided.
 constexpr OptionRange kRanges[] = {
@@ -34,10 +33,16 @@ constexpr OptionRange kRanges[] = {
     {"iter", 0, 1.0, 1e9, "CPHF iteration limit"},
     {"rese", 0, 1.0, 1e9, "CPHF subspace reset"},
 };
+constexpr OptTable<kWords> kTable{{.card = "hess", .routine = "Analytical Hessian Module"},
+                                  "printhr1thr2threiterncacnoacreselimilvshrestsavenowdnoddscregrid",
+                                  {1, 11, 13, 11, 1, 1, 0, 1, 3, 11, 0, 0, 0, 0, 1, 11},
+                                  kRanges};
 
 void put(int iout, const std::string& text) { io::write_line(iout, text); }
 
 }  // namespace
+
+CardOptions card_options_hess() { return kTable.options(); }
 
 void HesSharpThr(double& threg2, double& thref1, double& thref2, double& thres, bool sharpen) {
   const double x = rvalexf(key::xlows) ? getrvalf(key::xlows) : 0.1;
@@ -93,8 +98,7 @@ double RdHessOpt(int idft, bool closed) {
   set_block_limits(2000000, 0, 100);
 
   OptCard<Word, kWords> c;
-  c.readopt(getivalf(key::inp), kTable);
-  c.check("Analytical Hessian Module", "hess", kTable, kRanges);
+  c.read(getivalf(key::inp), kTable);
   if (c.given(kPrin)) {
     printh = c.i(kPrin);
     o.nprint = printh;

@@ -473,10 +473,25 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const FaultCase kFaults[] = {
+    // A jump that closes no loop is found before the first card runs.
     {"JumpWithoutLoopCard", "prop a\njump\n", {}, "** Error no. 1 in Problem in main DRIVER **",
-     " Jump card has no associated jump target parameters:10001 1"},
+     " Card jump, line 2 of job.inp: no loop card (opti, scan, path, dyna, numh, nump) comes before it for it "
+     "to close"},
     {"IndentedLoopCardIsNotATarget", "geom\n opti\njump\n", {}, "** Error no. 1 in Problem in main DRIVER **",
-     " Jump card has no associated jump target parameters:10001 1"},
+     " Card jump, line 3 of job.inp: no loop card (opti, scan, path, dyna, numh, nump) comes before it for it "
+     "to close"},
+    {"JumpCountOntoAPlainCard", "geom\nopti\nprop a\nprop b\njump 1\n", {},
+     "** Error no. 1 in Problem in main DRIVER **",
+     " Card jump, line 5 of job.inp: goes back 1 lines to \"prop\", which is not a loop card (opti, scan, path, "
+     "dyna, numh, nump)"},
+    {"JumpCountBeyondTheDeck", "opti\nprop a\njump 5\n", {}, "** Error no. 1 in Problem in main DRIVER **",
+     " Card jump, line 3 of job.inp: goes back 5 lines, but only 2 lines come before it"},
+    {"JumpCountZero", "opti\nprop a\njump 0\n", {}, "** Error no. 1 in Problem in main DRIVER **",
+     " Card jump, line 3 of job.inp: \"0\" is not a count of lines (a whole number from 1 to the lines before "
+     "the card)"},
+    {"JumpCountAWord", "opti\nprop a\njump back\n", {}, "** Error no. 1 in Problem in main DRIVER **",
+     " Card jump, line 3 of job.inp: \"back\" is not a count of lines (a whole number from 1 to the lines "
+     "before the card)"},
     // A loop the deck does not close, or one inside a loop of its kind, is
     // refused at its card before its first pass.
     {"LoopWithoutJump", "geom\nopti\nprop a\n", Script().done("opti", 1),

@@ -119,10 +119,26 @@ TEST_F(CpuCard, ValuesAndPackingWord) {
   EXPECT_EQ(xal::twelcom.accu, 15);
 }
 
-TEST_F(CpuCard, ZeroIntsStops) {
-  deck({"cpu ints=0"});
-  xaltest::expect_termination([] { xal::rdcpucard(30); });
-  EXPECT_EQ(error_lines(), "** Error no. 1 in rdcpucard **| ints must be a positive number of bytes");
+// A packing word (doub/ints) of 0 divided the block sizes at the first SCF.
+TEST_F(CpuCard, PackingBytesOutsideTheirRangeStop) {
+  const struct {
+    const char* card;
+    const char* why;
+  } cases[] = {
+      {"cpu ints=0", "ints: 0 is outside the accepted range 2 to 8 (bytes per integral label)"},
+      {"cpu ints=9", "ints: 9 is outside the accepted range 2 to 8 (bytes per integral label)"},
+      {"cpu doub=1", "doub: 1 is outside the accepted range 8 to 16 (bytes per double word)"},
+      {"cpu doub=-1", "doub: -1 is outside the accepted range 8 to 16 (bytes per double word)"},
+      {"cpu doub=", "doub: no value given (doub=value)"},
+  };
+  for (const auto& c : cases) {
+    msgclear_and_reopen();
+    deck({c.card});
+    xaltest::expect_termination([] { xal::rdcpucard(30); });
+    EXPECT_EQ(error_lines(), std::string("** Error no. 1 in ") + (std::string_view(c.why).find("no value") != std::string_view::npos ? "readopt" : "rdcpucard") +
+                                 " **| Card cpu, option " + c.why)
+        << c.card;
+  }
 }
 
 // ---------------------------------------------------------------- CALC

@@ -27,8 +27,7 @@ int limit_value(double v, int which) {
 }
 
 enum InteWord { kThre, kOnel, kEcp, kPrin, kLim, kRout, kStab, kNcac, kInteWords };
-constexpr OptTable<kInteWords> kInteTable{"threonelecp prinlimiroutstabncac",
-                                          {12, 0, 0, 1, 13, 1, 1, 1}};
+
 
 // Integral thresholds 10**(-x) a chemist would use; the cache factor
 // multiplies the package's cache size.
@@ -36,13 +35,15 @@ constexpr OptionRange kInteRanges[] = {
     {"thre", 0, 5.0, kInteThreMax, "integral threshold 10**(-thre)"},
     {"thre", 1, std::numeric_limits<double>::lowest(), kInteThreMax, "initial integral threshold"},
     {"ncac", 0, 1.0, 1000.0, "cache factor"}};
+constexpr OptTable<kInteWords> kInteTable{{.card = "inte", .routine = "intecard"},
+    "threonelecp prinlimiroutstabncac",
+                                          {12, 0, 0, 1, 13, 1, 1, 1}, kInteRanges};
 
 }  // namespace
 
 void intecard(int inp) {
   OptCard<InteWord, kInteWords> c;
-  c.readopt(inp, kInteTable);
-  c.check("intecard", "inte", kInteTable, kInteRanges);
+  c.read(inp, kInteTable);
   // The basis card sets the integral thresholds the card starts from.
   if (!c.given(kThre) && !rvalexf(key::ithr))
     fatalerr(1, "intecard",
@@ -78,5 +79,7 @@ void intecard(int inp) {
   if (c.given(kNcac)) setival(key::ncache, c.i(kNcac));
   onethr = 0.01 * getrvalf(key::ithr);
 }
+
+CardOptions card_options_inte() { return kInteTable.options(); }
 
 }  // namespace xal

@@ -53,10 +53,12 @@ namespace {
 constexpr int kHtr = 41, kBins = 42, kTij = 43, kKov = 44, kCtl = 1, kTim = 91;
 
 enum Word { kNofr, kOrbs, kThre, kCore, kRest, kDual, kBig, kSmal, kMaxd, kKeep, kPrin, kGrad, kPmij, kScs, kWords };
-constexpr OptTable<kWords> kTable{"nofrorbsthrecorerestdualbig smalmaxdkeepprin"
-                                  "gradpmijscs ",
-                                  {0, 2, 11, 11, 0, 0, 0, 0, 11, 0, 1, 0, 2, 12}};
+
 constexpr OptionRange kRanges[] = {{"thre", 0, 5.0, 14.0, "the integral threshold exponent"}};
+constexpr OptTable<kWords> kTable{{.card = "mp2", .routine = "CMP2 Module"},
+    "nofrorbsthrecorerestdualbig smalmaxdkeepprin"
+                                  "gradpmijscs ",
+                                  {0, 2, 11, 11, 0, 0, 0, 0, 11, 0, 1, 0, 2, 12}, kRanges};
 
 void put(int unit, std::string_view s) { io::write_line(unit, s); }
 
@@ -286,8 +288,7 @@ void Mp2Run::read_control() {
 // names of the work files.
 void Mp2Run::read_card() {
   OptCard<Word, kWords> c;
-  c.readopt(inp, kTable);
-  c.check("CMP2 Module", "mp2", kTable, kRanges);
+  c.read(inp, kTable);
   o.nofr = c.given(kNofr);
   o.rest = c.given(kRest);
   o.keep = c.given(kKeep);
@@ -887,5 +888,7 @@ void cmp2() {
   run.report_times();
   run.final_energies();
 }
+
+CardOptions card_options_mp2() { return kTable.options(); }
 
 }  // namespace xal

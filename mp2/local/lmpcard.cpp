@@ -20,7 +20,8 @@ enum Word {
   kPrin, kNofr, kPmij, kOrbs, kThre, kCore, kEpsi, kDual, kFull, kRelb,
   kTcou, kLalb, kClim, kRest, kRedu, kNowe, kCoro, kNrem, kSmal, kEqor, kWords
 };
-constexpr OptTable<kWords> kTable{"prinnofrpmijorbsthrecoreepsidualfullrelb"
+constexpr OptTable<kWords> kTable{{.card = "lmp2", .routine = "newtransloc"},
+    "prinnofrpmijorbsthrecoreepsidualfullrelb"
                                   "tcoulalbclimrestredunowecoronremsmaleqor",
                                   {1, 0, 2, 2, 13, 11, 12, 0, 0, 2, 0, 0, 11, 1, 0, 0, 0, 0, 0, 11}};
 
@@ -54,7 +55,7 @@ double lmp_exponent(double v) { return v > 1.0 ? std::pow(10.0, -v) : v; }
 
 LmpCard lmpcard(int inp) {
   OptCard<Word, kWords> c;
-  c.readopt(inp, kTable);
+  c.read(inp, kTable);
   LmpCard o;
   c.take(kPrin, o.prin);
   put(fmt::ld({"printlevel =", o.prin}));
@@ -187,5 +188,7 @@ void lmp_range_check(int nocc, int loc_first, int first, int last, const char* w
                  std::to_string(first) + " " + std::to_string(last) + " cuts " + range +
                      ": a range holds all of them or none");
 }
+
+CardOptions card_options_lmp2() { return kTable.options(); }
 
 }  // namespace xal

@@ -18,7 +18,7 @@
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/optcheck.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/pool.h"
 #include "framework/random.h"
 #include "framework/timers.h"
@@ -56,16 +56,19 @@ double mass_factor() { return getrvalf(key::amu) / getrvalf(key::me); }
 
 // The DYNA card with its continuation lines, read on every pass so that
 // each pass leaves the deck after the same lines.
+constexpr int kNopt = 4;
+enum { kStep, kTemp, kMaxc, kSeed };
+constexpr int kTypes[kNopt] = {11, 11, 1, 1};
+// Every option takes a value ("temp" alone would be 0 K).
+constexpr CardOptions kOptions{{.card = "dyna", .routine = kModule, .values_required = true},
+                               "steptempmaxcseed", kTypes};
+
 DynOptions read_card(int inp) {
-  constexpr int kNopt = 4;
-  enum { kStep, kTemp, kMaxc, kSeed };
-  constexpr int kTypes[kNopt] = {11, 11, 1, 1};
   int ivals[3 * kNopt] = {};
   double rvals[3 * kNopt] = {};
   std::string cvals[kNopt];
   int found[kNopt] = {};
-  // Every option takes a value ("temp" alone would be 0 K).
-  readopt(inp, kNopt, "steptempmaxcseed", kTypes, ivals, rvals, cvals, found, true);
+  xal::read_card(inp, kOptions, ivals, rvals, cvals, found);
   DynOptions o;
   if (found[kStep]) o.step = rvals[3 * kStep];
   if (found[kTemp]) o.temp = rvals[3 * kTemp];
@@ -333,5 +336,7 @@ void dynamain(int& nstep, bool& done, int nreal) {
     loop_symmetry(true);
   }
 }
+
+CardOptions card_options_dyna() { return kOptions; }
 
 }  // namespace xal

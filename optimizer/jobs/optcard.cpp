@@ -12,7 +12,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/optcheck.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/coordfile.h"
@@ -55,6 +55,8 @@ constexpr OptionRange kFields[] = {
     {"cuto", 0, -9.999999, 99.999999, "the field of $cutoff"},
     {"prin", 0, -9, 99, "the field of $print"},
 };
+
+constexpr CardOptions kOptions{{.card = kCard, .routine = kModule, .first_is_card = true}, kWords, kTypes, kFields};
 
 bool starts(const std::string& s, std::string_view with) { return s.compare(0, with.size(), with) == 0; }
 
@@ -154,14 +156,13 @@ void optcard(int inp, int ncycle, int natoms) {
   double rvals[3 * kNopt] = {};
   std::vector<std::string> cvals(kNopt, std::string(256, ' '));
   int found[kNopt] = {};
-  readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+  read_card(inp, kOptions, ivals, rvals, cvals, found);
 
   if (ncycle >= 1) {
     deck_sections(inp, nullptr);
     return;
   }
   optdrive_new_run();
-  check_option_ranges(kModule, kCard, kWords, kTypes, found, ivals, rvals, kFields);
   auto I = [&](int o) { return ivals[3 * o]; };
   auto R = [&](int o) { return rvals[3 * o]; };
   auto W = [&](int o) { return lower(cvals[std::size_t(o)]); };
@@ -252,5 +253,7 @@ void optcard(int inp, int ncycle, int natoms) {
   }
   setival(key::nprim, g_last_estimate);
 }
+
+CardOptions card_options_opti() { return kOptions; }
 
 }  // namespace xal

@@ -33,7 +33,7 @@ constexpr const char* kModule = "REACTION PATH module";
 constexpr int kUnit = 1;
 
 enum Word { kCoor, kDmax, kSign, kIter, kDtol, kPrin, kPath, kWords };
-constexpr OptTable<kWords> kTable{"coordmaxsigniterdtolprinpath", {21, 11, 1, 1, 11, 1, 0}, kValuesRequired};
+
 // The values the $path line holds (dmax and dtol F9.6, iter I4); a step
 // length below the field's last decimal would not move the geometry.
 constexpr OptionRange kRanges[] = {
@@ -41,6 +41,8 @@ constexpr OptionRange kRanges[] = {
     {"iter", 0, -999, 9999, "the field of the $path line"},
     {"dtol", 0, -9.999999, 99.999999, "the field of the $path line"},
 };
+constexpr OptTable<kWords> kTable{{.card = "path", .routine = kModule, .first_is_card = true, .values_required = true},
+    "coordmaxsigniterdtolprinpath", {21, 11, 1, 1, 11, 1, 0}, kRanges};
 
 // The options of the search as the $path line holds them.
 struct PathOptions {
@@ -200,9 +202,8 @@ void PATHDRV(const PathSizes& sz, const PathOptions& o, bool& goback, bool& done
 
 void pathcard(int inp, int& nstep) {
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   if (nstep > 0) return;
-  c.check(kModule, "path", kTable, kRanges);
   // A new loop: a path file now is an earlier search's (a job stopped
   // inside it, or one at its step limit), whose state the deck's cards and
   // geometry do not continue.
@@ -266,5 +267,7 @@ void PATHSET(int nfree, double* /*work*/, bool& goback, bool& done) {
   relmem(1);
   loop_memory_status("Reaction Path", reserved);
 }
+
+CardOptions card_options_path() { return kTable.options(); }
 
 }  // namespace xal

@@ -59,7 +59,8 @@ constexpr std::array<Solvent, 19> kSolvents{{
 // The card's options, in the order of its table.
 enum Word { kEpsi, kRsol, kRout, kDise, kLcav, kNppa, kNspa, kAmpr, kPhsr, kRadi, kSolv, kOnel,
             kGran, kOff, kWords };
-constexpr OptTable<kWords> kTable{"epsirsolroutdiselcavnppanspaamprphsrradisolvonelgranoff ",
+constexpr OptTable<kWords> kTable{{.card = "cosm", .routine = kRoutine},
+    "epsirsolroutdiselcavnppanspaamprphsrradisolvonelgranoff ",
                                   {11, 11, 11, 11, 1, 1, 1, 11, 11, 21, 21, 0, 1, 0}};
 
 // The settings of one card, from the defaults on.
@@ -180,7 +181,7 @@ void cosmo_init(std::string_view jobname, int len, int /*maxlen*/) {
   io::write_line(iout, "");
 
   OptCard<Word, kWords> c;
-  c.readopt(getivalf(key::inp), kTable);
+  c.read(getivalf(key::inp), kTable);
   if (c.given(kOff)) {
     io::write_line(iout, fmt::ld({"Switching Off COSMO"}));
     io::write_line(icond, fmt::ld({"Switching off COSMO"}));
@@ -321,5 +322,7 @@ void cosmo_init(std::string_view jobname, int len, int /*maxlen*/) {
   io::write_line(icond, " Using COSMO Solvation Model");
   io::write_line(iout, std::string(61, '='));
 }
+
+CardOptions card_options_cosm() { return kTable.options(); }
 
 }  // namespace xal

@@ -44,10 +44,12 @@ constexpr std::string_view kModule = "Force Field module";
 constexpr int kCtl = 1;  // .control
 
 enum Word { kFfld, kHess, kPreo, kCuto, kFile, kPrin, kWords };
-constexpr OptTable<kWords> kTable{"ffldhesspreocutofileprin", {21, 0, 0, 11, 21, 1}};
+
 // The cut-off goes to $vdw_cutoff (F20.10): above 0 and within that field.
 constexpr OptionRange kRanges[] = {
     {"cuto", 0, 1e-10, 999999999.0, "van der Waals cut-off in angstrom"}};
+constexpr OptTable<kWords> kTable{{.card = "ffld", .routine = kModule, .first_is_card = true},
+    "ffldhesspreocutofileprin", {21, 0, 0, 11, 21, 1}, kRanges};
 
 // A card's name as $basis holds it: blanks removed, lower case.
 std::string basis_name(const std::string& name) {
@@ -134,8 +136,7 @@ long long ffield_words(bool uff, int n, int jobtype) {
 
 void rdffld(int inp, int& ffstate) {
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
-  c.check(kModule, "ffld", kTable, kRanges);
+  c.read(inp, kTable);
   // A repeated card (inside a loop) is read past; its options wait for the
   // counter to be reset.
   if (ffstate > 0) {
@@ -236,5 +237,7 @@ void FFIELD(int& ffstate, int nfree, double*) {
   }
   relmem(1);
 }
+
+CardOptions card_options_ffld() { return kTable.options(); }
 
 }  // namespace xal

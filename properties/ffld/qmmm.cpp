@@ -168,11 +168,16 @@ int qmmm_layer_state() {
   return state;
 }
 
+namespace qmmm_card {
+enum Word { kQmmm, kPrin, kWords };
+constexpr OptTable<kWords> kTable{{.card = "qmmm", .routine = kModule, .first_is_card = true},
+    "qmmmprin", {0, 1}};
+}  // namespace qmmm_card
+
 void rdqmmm(int inp, int&) {
-  enum Word { kQmmm, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"qmmmprin", {0, 1}};
+  using namespace qmmm_card;
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   ffld::module_state().qmmm_print = c.given(kPrin) ? c.i(kPrin) : 2;
 }
 
@@ -336,9 +341,13 @@ void qmmmstep(int& n, int& N, int& nmol, int T, const QmmmArrays& a, int& state)
   const int natoms = ctl_int(kCtl, "$natoms");
   jfio::close(kCtl);
   check_order(l.state, N, l.nModel, natoms);
-  // The card at state 1 took the model system's force-field gradient away:
-  // a gradient now is one a step after it wrote.
+  // The cards at states 0 and 1 took the gradient they used away: a
+  // gradient now is one a step after them wrote.
   const std::string grad_path = jfio::job_file(".grad");
+  if (l.state == 1 && !io::file_exists(grad_path))
+    fatalerr(2, kModule,
+             "The QMMM card at state 1 needs the force-field gradient of the model system: no " + grad_path +
+                 " since the QMMM card before it (an ffld card between the two QMMM cards is missing)");
   if (l.state == 2 && !io::file_exists(grad_path))
     fatalerr(2, kModule,
              "The QMMM card at state 2 needs the quantum-chemical gradient of the model system: no " +
@@ -402,12 +411,13 @@ void qmmmstep(int& n, int& N, int& nmol, int T, const QmmmArrays& a, int& state)
   if (full) wrcntrl(kCtl, 7, "$energy", 2, 0, l.Etotal, "");
   jfio::close(kCtl);
   WrCoord(n, a.symbols, a.xyz.data(), nmol, a.bounds, a.charges.data(), a.masses.data());
-  // The model system's force-field gradient is in the sums now; the next
-  // card must find the quantum-chemical one.
-  if (state == 2) {
+  // The gradient just used is in the sums now; the next card must find
+  // the model system's (force-field after state 0, quantum-chemical after
+  // state 1).
+  if (state != 0) {
     std::error_code ec;
     if (!std::filesystem::remove(grad_path, ec) && io::file_exists(grad_path))
-      fatalerr(2, kModule, "Cannot remove " + grad_path + ", the model system's force-field gradient");
+      fatalerr(2, kModule, "Cannot remove " + grad_path + ", the gradient this card used");
   }
   setival(key::na, n);
   if (ivalexf(key::mass)) std::copy_n(a.masses.begin(), n, bl(getivalf(key::mass)));
@@ -473,5 +483,7 @@ void qmmmdrv(int nfree, double*, int& result) {
                                {need, highw, avail}));
   result = state;
 }
+
+CardOptions card_options_qmmm() { return qmmm_card::kTable.options(); }
 
 }  // namespace xal

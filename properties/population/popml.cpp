@@ -69,11 +69,16 @@ void density(int n, int nocc, const int* fmap, const double* C, double* T, doubl
 
 }  // namespace
 
+namespace pop_card {
+enum Word { kPop, kPthr, kPrin, kWords };
+constexpr OptTable<kWords> kTable{{.card = "pop", .routine = "rdpop", .first_is_card = true},
+    "pop pthrprin", {21, 11, 1}};
+}  // namespace pop_card
+
 void rdpop(int inp) {
-  enum Word { kPop, kPthr, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"pop pthrprin", {21, 11, 1}};
+  using namespace pop_card;
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   std::string method = c.given(kPop) ? lower(c.text(kPop)).substr(0, 20) : std::string();
   if (rtrim(method.substr(0, std::min<std::size_t>(4, method.size()))).empty()) method = "standard";
   const double thresh = c.given(kPthr) ? c.r(kPthr) : 0.01;
@@ -271,5 +276,7 @@ void POPML(int nfree, double* work) {
   }
   relmem(1);
 }
+
+CardOptions card_options_pop() { return pop_card::kTable.options(); }
 
 }  // namespace xal

@@ -89,12 +89,27 @@ void prop_module_reset() { g_word.assign(20, ' '); }
 
 // ---------------------------------------------------------------- card
 
+namespace prop_card {
+enum Word { kProp, kSpin, kEfg, kThre, kFact, kRadf, kLmax, kNrad, kNang, kPrin, kWords };
+// The $prop_grid line holds fact and radf as F7.4 (a value below its last
+// decimal would read back as 0).
+constexpr OptionRange kRanges[] = {
+    {"fact", 0, 0.0001, 99.9999, "radial grid factor, F7.4 on $prop_grid"},
+    {"radf", 0, 0.0001, 99.9999, "radial scale factor, F7.4 on $prop_grid"},
+    {"nrad", 0, 0.0, 400.0, "radial points, 0 by row"},
+    {"nang", 0, 0.0, 7.0, "angular grid level, 0 by row"},
+};
+constexpr OptTable<kWords> kTable{{.card = "prop", .routine = "PROPERTY Module", .first_is_card = true},
+                                  "propspinefg threfactradflmaxnradnangprin",
+                                  {21, 0, 0, 11, 11, 11, 1, 1, 1, 1}, kRanges};
+}  // namespace prop_card
+
+CardOptions card_options_prop() { return prop_card::kTable.options(); }
+
 void rdprop(int inp) {
-  enum Word { kProp, kSpin, kEfg, kThre, kFact, kRadf, kLmax, kNrad, kNang, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"propspinefg threfactradflmaxnradnangprin",
-                                           {21, 0, 0, 11, 11, 11, 1, 1, 1, 1}};
+  using namespace prop_card;
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   double fact = 1.25, radf = 0.35;
   int lmax = 4, nrad = 0, nang = 0, iprint = 1;
   c.take(kFact, fact);
@@ -108,8 +123,6 @@ void rdprop(int inp) {
   if (spin && efg) word = pad20("spin   efg");
   else if (spin) word = pad20("spin");
   else if (efg) word = pad20("efg");
-  if (nang > 7 || nang < 0)
-    fatalerr(1, kCardModule, "Input error - NAng must be +ve integer between 1 and 7");
   // The kernels divide by the radial factors and size their arrays by lmax.
   if (lmax < 0) option_refused(kCardModule, "prop", "lmax", std::to_string(lmax) + " is below 0");
   for (const auto& [w, v] : {std::pair{"fact", fact}, std::pair{"radf", radf}})

@@ -35,7 +35,8 @@ constexpr double kHartreePerKcal = 0.0015936;  // energies and gradients written
 constexpr int kMosExtra = 20;                 // virtual orbitals written beyond the occupied ones
 
 enum Word { Semi, Nogu, Ethr, Dthr, Lvsh, Diis, Iter, Pseu, Uhfs, Prin, kWords };
-constexpr OptTable<kWords> kTable{"seminoguethrdthrlvshdiisiterpseuuhfsprin",
+constexpr OptTable<kWords> kTable{{.card = "semi", .routine = kModule, .first_is_card = true},
+    "seminoguethrdthrlvshdiisiterpseuuhfsprin",
                                   {21, 0, 11, 11, 11, 11, 1, 11, 0, 1}};
 
 SemScfOptions g_options;
@@ -310,7 +311,7 @@ bool semcompute(const SemMolecule& mol, const SemScfOptions& opt,
 
 void rdsemi(int inp) {
   OptCard<Word, kWords> c;
-  c.readop1(inp, kTable);
+  c.read(inp, kTable);
   std::string text = c.given(Semi) ? rtrim(c.text(Semi)) : "";
   if (text.empty() || text[0] == ' ') text = "pm3";
   const std::string method = method_word(text);
@@ -440,5 +441,7 @@ void SEMIEMP(int /*inp: the card's options were kept by rdsemi*/, int nfree,
       WriteMOS(r.n, ncols, r.ca.data(), r.ea.data(), true, int(amos.size()), amos, 2);
   });
 }
+
+CardOptions card_options_semi() { return kTable.options(); }
 
 }  // namespace xal

@@ -378,7 +378,8 @@ TEST_F(PolarJob, SolverLinesAsText) {
     SCOPED_TRACE(c.card);
     vibfix::fresh_job(dir);
     const auto t = run_quiet(vibfix::deck(kWater, std::string("scf thre=10\n") + c.card + "\n", "geom=xal bohr", "6-31g"));
-    ASSERT_EQ(t.status, 0) << out();
+    // An unconverged solution ends the job with status 2.
+    ASSERT_EQ(t.status, std::string_view(c.card) == "pola iter=1" ? 2 : 0) << out();
     const std::string got = solver_text(out());
     const std::vector<SolverLine> lines = solver_lines(got);
     EXPECT_GE(lines.size(), c.min_iters) << got;

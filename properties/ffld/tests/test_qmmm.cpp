@@ -342,6 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "the QMMM card before it (a forc card after the SCF is missing)"},
         BadCase{"ScfBeforeTheModelsForceField", "ffld=uff\nqmmm\nbasis=sto-3g\nscf thre=10\nforc\n", "qmmm\n",
                 "The QMMM card at state 1 needs the force-field energy and gradient of the model system"},
+        // The second card of the cycle doubled: the full system's gradient
+        // is used up, the model system's not yet computed.
+        BadCase{"SecondCardDoubled", "ffld=uff\nqmmm\n", "qmmm\n",
+                "The QMMM card at state 1 needs the force-field gradient of the model system: no "},
         BadCase{"FirstCardWithoutForceField", "basis=sto-3g\nscf thre=10\nforc\n", "qmmm\n",
                 "The QMMM card at state 0 needs the force-field energy and gradient of the full system"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -78,16 +78,19 @@ TEST_F(PropCard, ControlKeys) {
 }
 
 TEST_F(PropCard, RefusedValuesLeaveControlAsItWas) {
-  const std::string nang = "Input error - NAng must be +ve integer between 1 and 7";
+  const std::string nang = "Card prop, option nang: ";
   struct Case {
     const char* cards;
     std::string text;
   };
   const Case cases[] = {
-      {"prop spin nang=8\n", nang},
-      {"prop efg nang=-1\n", nang},
-      {"prop spin radf=0\n", "Card prop, option radf: 0 must be above 0"},
-      {"prop spin fact=-1.5\n", "Card prop, option fact: -1.5 must be above 0"},
+      {"prop spin nang=8\n", nang + "8 is outside the accepted range 0 to 7"},
+      {"prop efg nang=-1\n", nang + "-1 is outside the accepted range 0 to 7"},
+      {"prop spin radf=0\n", "Card prop, option radf: 0 is outside the accepted range 0.0001 to 99.9999"},
+      {"prop spin fact=-1.5\n", "Card prop, option fact: -1.5 is outside the accepted range 0.0001 to 99.9999"},
+      // $prop_grid holds them as F7.4: asterisks above 99.9999, 0 below 0.0001.
+      {"prop spin efg fact=99999\n", "Card prop, option fact: 99999 is outside the accepted range 0.0001 to 99.9999"},
+      {"prop spin efg radf=1e-300\n", "Card prop, option radf: 1e-300 is outside the accepted range 0.0001 to 99.9999"},
       {"prop spin lmax=-1\n", "Card prop, option lmax: -1 is below 0"},
   };
   for (const Case& c : cases) {
