@@ -36,6 +36,7 @@ constexpr OptionRange kGrid{"grid", 0, 0.3, 14.0, "DFT grid factor"};
 constexpr OptionRange kFact{"fact", 0, 0.3, 14.0, "DFT grid factor"};
 constexpr OptionRange kScfRanges[] = {
     kThre, kSthr, kIter, kGrid, kFact, {"lrad", 0, 10.0, 400.0, "radial grid points"},
+    {"lang", 0, 0.0, 7.0, "Lebedev set level, 0 by distance"},
     {"rang", 0, 1.0, 8.0, "plane-wave extent level"},
     {"rang", 1, 0.0, 8.0, "plane-wave extent level, 0 for the default"},
     {"expc", 0, 1.0, 10.0, "plane-wave classification level"}};
