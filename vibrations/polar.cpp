@@ -77,8 +77,15 @@ void polaropts() {
   enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kNopt };
   static constexpr OptTable<kNopt> kTable{"printhr1thr2threiterncacnoacreselimilvsh",
                                           {1, 11, 12, 11, 1, 1, 0, 1, 3, 11}, kValuesRequired};
+  // An iteration limit below 1 leaves the field responses unsolved; the
+  // cache factor scales the integral cache (1 to 1000, as on forc).
+  static constexpr OptionRange kRanges[] = {
+      {"iter", 0, 1.0, 1e9, "CPHF iteration limit"},
+      {"ncac", 0, 1.0, 1000.0, "cache factor"},
+  };
   OptCard<Word, kNopt> c;
   c.readopt(getivalf(key::inp), kTable);
+  c.check("POLAR Module", "pola", kTable, kRanges);
   c.take(kPrin, printh);
   if (c.given(kThr1)) thr1 = std::pow(10.0, -c.r(kThr1));
   if (c.given(kThr2)) {
