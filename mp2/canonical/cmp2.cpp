@@ -56,13 +56,11 @@ enum Word { kNofr, kOrbs, kThre, kCore, kRest, kDual, kBig, kSmal, kMaxd, kKeep,
 constexpr OptTable<kWords> kTable{"nofrorbsthrecorerestdualbig smalmaxdkeepprin"
                                   "gradpmijscs ",
                                   {0, 2, 11, 11, 0, 0, 0, 0, 11, 0, 1, 0, 2, 12}};
-// maxd (units of 10^9 bytes): at least the 10 MW (0.08) the sort needs
-// beyond the half-transformed integrals, at most what the disk lines print
-// (F15.0 bytes). scs: published spin-component factors lie within 0 to 1.8 (a first
+// maxd (units of 10^9 bytes): at least kMp2MaxdLeast, at most what the
+// disk lines print (F15.0 bytes). scs: published spin-component factors lie within 0 to 1.8 (a first
 // value of 0 or below asks for the conventional 1.2 and 1/3).
-constexpr double kMaxdLow = 0.1;
 constexpr OptionRange kRanges[] = {{"thre", 0, 5.0, 14.0, "the integral threshold exponent"},
-                                   {"maxd", 0, kMaxdLow, 1e5, "disk limit in units of 10**9 bytes"},
+                                   {"maxd", 0, kMp2MaxdLeast, 1e5, "disk limit in units of 10**9 bytes"},
                                    {"scs", 0, -3.0, 3.0, "opposite-spin scale factor; 0 or below: conventional SCS-MP2"},
                                    {"scs", 1, 0.0, 3.0, "same-spin scale factor"}};
 

@@ -198,7 +198,7 @@ Mp2SortPlan mp2sortplan(std::int64_t mem, int ncf, int npairs, std::int64_t dr, 
   const double remaining = maxdisk - htrwords;
   if (remaining < 1e7) {
     // the smallest maxd (10^9 bytes) that leaves the 10 MW, rounded up to 0.01
-    const double need = std::ceil((htrwords + 1e7) / 1.25e6) / 100.0;
+    const double need = std::max(kMp2MaxdLeast, std::ceil((htrwords + 1e7) / 1.25e6) / 100.0);
     fatalerr(5, "mp2trans",
              "Less than 10 MW disk storage remains after half transformation (card mp2, option maxd: the "
              "half-transformed integrals take " + option_value_text(htrwords * 8) + " of the " + option_value_text(maxdisk * 8) +
