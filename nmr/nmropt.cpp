@@ -118,9 +118,11 @@ void nmropt(int idft) {
   int malk = 0;
   if (c.given(kMalk)) {
     const std::string name = rtrim(c.text(kMalk));
-    malk = !name.empty() ? dft_number(name) : ivalexf(key::dft) ? getivalf(key::dft) : 0;
-    if (malk == 0 && !name.empty()) malk = 28;
-    if (malk < 0 || malk > 27) fatalerr(9, "nmropt", "undefined dft XC potential", malk, malk);
+    malk = !name.empty() ? dft_number_of_card(name, "nmropt", "nmr", "malk")
+                         : ivalexf(key::dft) ? getivalf(key::dft) : 0;
+    if (malk < 0 || malk > 27)
+      option_refused("nmropt", "nmr", "malk",
+                     "the SCF's functional " + std::to_string(malk) + " is not one of the 27 of the table");
   }
 
   NmrOptions o;

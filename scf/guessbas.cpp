@@ -273,6 +273,15 @@ void ecpdepth(int n, const int* iz, const int* core, int& status) {
     }
 }
 
+int model_ecp_cores(int n, const double* charges, const int* job_core, int* core) {
+  int sum = 0, k = 0;
+  for (int a = 0; a < n; ++a) {
+    sum += job_core[a];
+    if (charges[a] > 0.99) core[k++] = job_core[a];
+  }
+  return sum / 2;
+}
+
 void sto3gmin(int n, const int* iz, const double* xyz, const double* zs, const double* zp,
               int& nfun, int& ncs, double* basdat, int* inx, int* flags, const int* core) {
   ShellWriter w{basdat, inx};

@@ -53,6 +53,11 @@ void minbasgs(int n, int nfun, const int* iz, const double* xyz, int& ncs, doubl
 // -1 when an atom's ECP replaces more electrons than the semi-empirical
 // guess basis allows for its element, else 0.
 void ecpdepth(int n, const int* iz, const int* core, int& status);
+// The ECP core electrons of the n job centres into `core` for the centres
+// that stay in the semi-empirical model (ghosts leave it, as semrmdum
+// takes them out); returns the electron pairs all the cores hold, which
+// the job's counts left out and the model's core removal takes again.
+int model_ecp_cores(int n, const double* charges, const int* job_core, int* core);
 // The semi-empirical guess basis: nfun comes in as the valence size and
 // goes out with the core functions added; flags[f] = 1 for a core function.
 // zs, zp: Slater s and p exponents by atomic number (index z - 1). An

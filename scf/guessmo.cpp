@@ -62,13 +62,15 @@ bool write_beside(const std::string& path, int N, int ncols, const double* C) {
 }
 
 // The orbitals of an earlier semi-empirical job (m valence rows, any kind)
-// expanded into the Gaussian basis of the method with core shells; the
+// expanded into the Gaussian basis of the method with the core shells the
+// job's ECPs leave (job_core: the ECP core electrons of each centre); the
 // ghost atoms leave the molecule (natoms shrinks).
 void read_semi_orbitals(const GuessCounts& c, GuessRun& run, const GuessSwaps& sw,
                         GuessMolecule& mol, int& natoms, const std::string& amos,
                         const std::string& bmos, GuessSizes& guesssize, double* basdat,
-                        std::vector<int>& inx, std::vector<int>& core, const GuessLayout& lay,
-                        double* block, GuessOrbitals& orb) {
+                        std::vector<int>& inx, const std::vector<int>& job_core, bool ecps,
+                        std::vector<int>& core, const GuessLayout& lay, double* block,
+                        GuessOrbitals& orb) {
   const int m = int(run.m), Ng = guesssize.ncf;
   const bool beta = c.nbeta > 0;
   int kind = 0, status = -1;
@@ -83,17 +85,26 @@ void read_semi_orbitals(const GuessCounts& c, GuessRun& run, const GuessSwaps& s
     }
   }
   memneed(lay.scratch_len, std::int64_t(Ng) * Ng + Ng, 8, "GUESS");
+  std::fill(core.begin(), core.end(), 0);
+  const int ecp_pairs = model_ecp_cores(natoms, mol.charges.data(), job_core.data(), core.data());
   semrmdum(natoms, mol.labels, mol.iz.data(), mol.charges.data(), mol.xyz.data());
+  int depth = 0;
+  if (ecps) ecpdepth(natoms, mol.iz.data(), core.data(), depth);
+  if (depth != 0)
+    fatalerr(9, kGuessModule,
+             "ECP too deep for Semiempirical Guess: the orbitals of the earlier semi-empirical job "
+             "cannot be read into this basis (a guess card with another start, for example huck, is needed)");
   const std::string method = pad(run.wavefunc.size() > 8 ? run.wavefunc.substr(8, 5) : "", 20);
   SemZeta zeta;
   setzeta(method, zeta);
-  std::fill(core.begin(), core.end(), 0);
   std::vector<int> flags(27 * std::size_t(natoms));
   int nfun = m, ncs = 0;
   sto3gmin(natoms, mol.iz.data(), mol.xyz.data(), zeta.s.data(), zeta.p.data(), nfun, ncs, basdat,
            inx.data(), flags.data(), core.data());
   int na = c.nalpha, nb = c.nbeta, st = 0;
   semchkel(method, natoms, mol.iz.data(), na, nb, st);
+  // The ECP cores left the job's counts; the model's core removal took them again.
+  if (ecps) na += ecp_pairs, nb = beta ? nb + ecp_pairs : 0;
   const bool refer = sw.swap[1] > 0 || sw.swab[1] > 0 || sw.mix[1] > 0;
   const int k = std::min(refer || run.iprint >= 2 ? m : na, m);
   double* src = block + lay.scratch;
@@ -168,7 +179,7 @@ int guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guesss
   int natoms = n;
   if (read && c.wavefunc.compare(0, 7, "Semiemp") == 0) {
     read_semi_orbitals(c, run, sw, mol, natoms, amos, bmos, guesssize, guess_basdat, guess_inx,
-                       guess_core, lay, block, orb);
+                       job_core, jobsize.npseud > 0, guess_core, lay, block, orb);
   } else if (read) {
     read_basis(job + ".basis2", guesssize, view, guess_basdat, guess_inx, guess_core);
     if (guesssize.npseud > 0 && ecpmatch(n, job_core.data(), guess_core.data()) != 0)

@@ -217,11 +217,6 @@ void SCFGUESS(GuessAtoms& atoms, const GuessRun& run, GuessBasis& job, GuessBasi
   if (sw.swab[0] == -1) sw.swab[0] = nbeta, sw.swab[1] = nbeta + 1;
   if (sw.mix[0] == -1) sw.mix[0] = nalpha, sw.mix[1] = nbeta + 1;
   int ecp_pairs = 0;
-  if (job.npseud > 0) {
-    int sum = 0;
-    for (int a = 0; a < atoms.n; ++a) sum += job.core[a];
-    ecp_pairs = sum / 2;
-  }
 
   // Atomic numbers of the centres as the job's basis numbers them (before compaction).
   const std::vector<int> centre_z(atoms.iz, atoms.iz + atoms.n);
@@ -232,10 +227,8 @@ void SCFGUESS(GuessAtoms& atoms, const GuessRun& run, GuessBasis& job, GuessBasi
     out(iout, " SCF Guess from Previous Calculation");
   } else {
     // Ghost centres leave the model; their core counts go with them.
-    std::vector<double> q(atoms.charges, atoms.charges + atoms.n);
-    int k = 0;
-    for (int a = 0; a < atoms.n; ++a)
-      if (q[sz(a)] > 0.99) guess.core[k++] = job.core[a];
+    const int pairs = model_ecp_cores(atoms.n, atoms.charges, job.core, guess.core);
+    if (job.npseud > 0) ecp_pairs = pairs;
     semrmdum(atoms.n, atoms.labels, atoms.iz, atoms.charges, atoms.xyz);
     bool fallback = route == GuessRoute::Huckel;
     if (route == GuessRoute::Semiempirical) {

@@ -192,13 +192,19 @@ int dft_number(std::string_view name) {
   return 0;
 }
 
-int dft_number_of_card(std::string_view name) {
+int dft_number_of_card(std::string_view name, std::string_view routine, std::string_view card,
+                       std::string_view word) {
   const int n = dft_number(name);
   if (n != 0) return n;
   std::string known;
   for (std::string_view e : kDftFuncTab) known += " " + rtrim(e);
-  fatalerr(9, "scfmain",
-           "undefined dft XC potential \"" + rtrim(name) + "\": the known names are" + known);
+  std::string where;
+  if (!card.empty()) {
+    fatal_detail(last_card_context(card));
+    where = "Card " + std::string(card) + ", option " + std::string(word) + ": ";
+  }
+  fatalerr(9, routine,
+           where + "undefined dft XC potential \"" + rtrim(name) + "\": the known names are" + known);
 }
 
 std::string_view dft_name(int n) { return kDftFuncTab[std::size_t(n - 1)]; }

@@ -84,8 +84,10 @@ ScfSettings scf_open_card(int inp, int ncf, int iout);
 // first 6 characters, lower-cased; 0 when no entry is equal.
 int dft_number(std::string_view name);
 // The number of a name given on the card; a name no entry equals stops the
-// job (fatal 9, "scfmain"), naming the word and listing the known names.
-int dft_number_of_card(std::string_view name);
+// job (fatal 9, `routine`), naming the word and listing the known names;
+// with `card` and `word` the stop names the card and the option too.
+int dft_number_of_card(std::string_view name, std::string_view routine = "scfmain",
+                       std::string_view card = {}, std::string_view word = {});
 // Stops as dft_number_of_card does when the card names an unknown functional.
 void check_scf_functional(const ScfCard& c);
 void check_scf_functional(const UhfCard& c);

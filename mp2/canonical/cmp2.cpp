@@ -54,7 +54,14 @@ constexpr int kHtr = 41, kBins = 42, kTij = 43, kKov = 44, kCtl = 1, kTim = 91;
 
 enum Word { kNofr, kOrbs, kThre, kCore, kRest, kDual, kBig, kSmal, kMaxd, kKeep, kPrin, kGrad, kPmij, kScs, kWords };
 
-constexpr OptionRange kRanges[] = {{"thre", 0, 5.0, 14.0, "the integral threshold exponent"}};
+// maxd (units of 10^9 bytes): at least kMp2MaxdLeast, at most what the
+// disk lines print (F15.0 bytes). scs: published spin-component factors lie
+// within 0 to 1.8 (a first value of 0 or below asks for the conventional
+// 1.2 and 1/3).
+constexpr OptionRange kRanges[] = {{"thre", 0, 5.0, 14.0, "the integral threshold exponent"},
+                                   {"maxd", 0, kMp2MaxdLeast, 1e5, "disk limit in units of 10**9 bytes"},
+                                   {"scs", 0, -3.0, 3.0, "opposite-spin scale factor; 0 or below: conventional SCS-MP2"},
+                                   {"scs", 1, 0.0, 3.0, "same-spin scale factor"}};
 constexpr OptTable<kWords> kTable{{.card = "mp2", .routine = "CMP2 Module"},
     "nofrorbsthrecorerestdualbig smalmaxdkeepprin"
                                   "gradpmijscs ",
@@ -305,11 +312,7 @@ void Mp2Run::read_card() {
   thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
   if (rvalexf(key::core)) o.core = getrvalf(key::core);
   c.take(kCore, o.core);
-  if (c.given(kMaxd)) {
-    if (!(c.r(kMaxd) > 0.0))
-      option_refused("CMP2 Module", "mp2", "maxd", option_value_text(c.r(kMaxd)) + " is not a positive disk size");
-    o.maxdisk = c.r(kMaxd) * 1.25e8;
-  }
+  if (c.given(kMaxd)) o.maxdisk = c.r(kMaxd) * 1.25e8;
   c.take(kPrin, o.prin);
   if (c.given(kPmij)) {
     o.pmij1 = c.i(kPmij, 0);

@@ -1,6 +1,7 @@
 #include "mp2/canonical/mp2pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/optcheck.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 
@@ -194,9 +196,15 @@ Mp2SortPlan mp2sortplan(std::int64_t mem, int ncf, int npairs, std::int64_t dr, 
   s.nblk = (1 + ds + 2 * dr) / lbin + 1;
   s.nbins = std::int64_t(npairs) * s.nblk;
   const double remaining = maxdisk - htrwords;
-  if (remaining < 1e7)
-    fatalerr(5, "mp2trans", "Less than 10 MW disk storage remains after half transformation",
+  if (remaining < 1e7) {
+    // the smallest maxd (10^9 bytes) that leaves the 10 MW, rounded up to 0.01
+    const double need = std::max(kMp2MaxdLeast, std::ceil((htrwords + 1e7) / 1.25e6) / 100.0);
+    fatalerr(5, "mp2trans",
+             "Less than 10 MW disk storage remains after half transformation (card mp2, option maxd: the "
+             "half-transformed integrals take " + option_value_text(htrwords * 8) + " of the " + option_value_text(maxdisk * 8) +
+                 " bytes; maxd=" + option_value_text(need) + " or more is needed)",
              std::int64_t(maxdisk), std::int64_t(remaining));
+  }
   s.ldisk_gran = double(s.nblk) * double(lbin) * s.ngr;
   s.perbatch = s.ngran;
   s.need_disk = 9.0 * double(lbin) * double(s.nbins);

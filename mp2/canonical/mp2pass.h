@@ -80,6 +80,10 @@ struct Mp2SortPlan {
   double ldisk_gran = 0.0, need_disk = 0.0;  // entries of a granule, bytes of the sort
 };
 
+// The least disk limit of the mp2 card's maxd (10^9 bytes): 12.5 MW, the
+// 10 MW the sort needs beyond small half-transformed integrals.
+inline constexpr double kMp2MaxdLeast = 0.1;
+
 // From mem words free for the bins, npairs pairs, dr off-diagonal and ds
 // diagonal .htr records, the disk limit and the words the .htr file takes
 // (maxdisk, htrwords). Stops: more than 45150 pairs or granules (fatal 3,

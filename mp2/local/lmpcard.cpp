@@ -96,6 +96,15 @@ LmpCard lmpcard(int inp) {
   if (c.given(kEpsi)) {
     o.eps_neg = lmp_exponent(c.r(kEpsi, 0));
     o.eps_weak = c.r(kEpsi, 1) > 0.0 ? lmp_exponent(c.r(kEpsi, 1)) : 1.0e-5;
+    // A weak pair is treated by its multipole expansion, which needs the
+    // centroids about three spreads apart: a pair estimate of 1e-3 or less
+    // (water 6-31G* with 1: its bonded pairs weak, -11.7 Eh correlation).
+    constexpr double kWeakMost = 1.0e-3;
+    if (!(o.eps_weak <= kWeakMost * (1.0 + 1e-12)))
+      option_refused("newtransloc", "lmp2", "epsi",
+                     option_value_text(c.r(kEpsi, 1)) + " (value 2) makes the weak pair threshold " +
+                         option_value_text(o.eps_weak) + ", looser than " + option_value_text(kWeakMost) +
+                         " (a value above 1 is an exponent: 3 or more)");
   }
   if (c.given(kCore)) {
     o.core_given = true;

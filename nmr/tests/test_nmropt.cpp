@@ -198,7 +198,8 @@ TEST_F(NmrCard, Refusals) {
       {"nmr iter=0", "option iter"},     {"nmr rese=0", "option rese"},
       {"nmr trsl=4", "option trsl"},     {"nmr trsl=-1", "option trsl"},
       {"nmr gaug=6", "option gaug"},     {"nmr gaug=-1", "option gaug"},
-      {"nmr malk=nosuch", "undefined dft XC potential"},
+      {"nmr malk=nosuch", "Card nmr, option malk: undefined dft XC potential \"nosuch\": the known names are hfs"},
+      {"nmr malk=xyz", "Card nmr, option malk: undefined dft XC potential \"xyz\""},
       // A selection of no atom would mean every atom.
       {"nmr for=(4,9)", "Card nmr, option for: (4,9) is not a range of the molecule's atoms 1 to 5"},
       {"nmr for=(0,2)", "Card nmr, option for: (0,2) is not a range of the molecule's atoms 1 to 5"},

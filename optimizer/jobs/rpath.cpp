@@ -431,13 +431,16 @@ class PathStep {
         s_.P = true;
         msg(" Fit Parabola using two energies and projected gradient");
         msg("  estimated minimum is " + fmt::F(s_.xt, 9, 6));
-        if (s_.xt < 0.0) fatalerr(1, "rpath", "dm .lt. zero");
-        if (s_.xt <= s_.dmax) {
+        if (s_.xt >= 0.0 && s_.xt <= s_.dmax) {
           s_.x3 = s_.xt;
         } else {
+          // A negative estimate: the energy fell faster than the gradient
+          // foretold, the fitted parabola has its maximum there and the
+          // minimum lies further out, as for an estimate beyond dmax.
           s_.P = false;
           s_.x3 = 2.0 * s_.x2;
-          msg(" Estimated minimum too far - taking step of length " + fmt::F(s_.x3, 9, 6));
+          msg(std::string(s_.xt < 0.0 ? " Fitted parabola has no minimum" : " Estimated minimum too far") +
+              " - taking step of length " + fmt::F(s_.x3, 9, 6));
         }
       }
       trial(s_.x3);

@@ -63,6 +63,14 @@ constexpr OptTable<kWords> kTable{{.card = "cosm", .routine = kRoutine},
     "epsirsolroutdiselcavnppanspaamprphsrradisolvonelgranoff ",
                                   {11, 11, 11, 11, 1, 1, 1, 11, 11, 21, 21, 0, 1, 0}};
 
+// The amplitude of the coordinate perturbation is held within 1e-5 either
+// way. A solvent radius beyond 100 angstrom is no solvent's (the largest
+// tabled is 3.1); near 1e150 its square overflows.
+constexpr OptionRange kRanges[] = {
+    {"rsol", 0, 0.0, 100.0, "solvent radius in angstrom"},
+    {"ampr", 0, -kAmpranMax, kAmpranMax, "amplitude of the coordinate perturbation"},
+};
+
 // The settings of one card, from the defaults on.
 struct Settings {
   double eps = -1.0, rsolv = 0.0, routf = 0.85, disex = 10.0, phsran = 0.0, ampran = 0.00001;
@@ -85,8 +93,6 @@ void refuse_bad_values(const OptCard<Word, kWords>& c) {
   auto refuse = [](std::string_view word, double v, std::string_view why) {
     option_refused(kRoutine, kCard, word, option_value_text(v) + " " + std::string(why));
   };
-  if (c.given(kRsol) && c.r(kRsol) < 0.0)
-    refuse("rsol", c.r(kRsol), "is below 0 (solvent radius in angstrom)");
   if (c.given(kRout) && c.r(kRout) < 0.0)
     refuse("rout", c.r(kRout), "is below 0 (factor for the outer sphere)");
   if (c.given(kDise) && !(c.r(kDise) > 0.0))
@@ -117,6 +123,7 @@ void refuse_bad_values(const OptCard<Word, kWords>& c) {
   if (c.given(kPhsr) && !(c.r(kPhsr) >= kPhsrMin && c.r(kPhsr) <= kPhsrMax))
     refuse("phsr", c.r(kPhsr),
            "is outside the accepted range -6 to 1e15 (phase offset of the coordinate perturbation)");
+  c.check(kRoutine, kCard, kTable, kRanges);
 }
 
 // Copies the deck lines that begin with "$radi" (columns 6 to 128) into

@@ -105,7 +105,13 @@ void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
   relmem(1);
   if (status != 0) {
     io::write_line(iout, pad(message, kCosmoMsgLen));
-    fatalerr(11, "SCF Module", "Error in COSMO A-matrix initialization: " + rtrim(message));
+    std::string cause;
+    // The segment counts the card chose make this cavity's matrix singular.
+    if (message.find("a1mat not positive definite") != std::string::npos)
+      cause = " (card cosm, options nspa=" + std::to_string(getivalf(key::c_nspa)) +
+              " and nppa=" + std::to_string(nppa) + ", " + std::to_string(c.nps) +
+              " segments: another nspa or a larger nppa divides the cavity anew)";
+    fatalerr(11, "SCF Module", "Error in COSMO A-matrix initialization: " + rtrim(message) + cause);
   }
   const std::string park = c.work_prefix + ".a1tmp";
   cosmo_dump(park, int(park.size()), a, int(na1));

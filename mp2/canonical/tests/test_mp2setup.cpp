@@ -83,6 +83,13 @@ TEST_F(Mp2Setup, SortPlan) {
   xal::mp2sortplan(100000, 20, 8, 10, 5, 1e7 + 5000.0, 5000.0, 6, 500000);
   EXPECT_EQ(status_of([] { xal::mp2sortplan(100000, 20, 8, 10, 5, 1e7 + 4999.0, 5000.0, 6, 500000); }, text), 1);
   EXPECT_NE(text.find("Less than 10 MW disk storage remains after half transformation"), std::string::npos);
+  // the stop names the card, the option and the least maxd that is enough
+  EXPECT_NE(text.find("(card mp2, option maxd: the half-transformed integrals take 40000 of the 80039992 bytes; "
+                      "maxd=0.1 or more is needed)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(status_of([] { xal::mp2sortplan(100000, 20, 8, 10, 5, 1.25e7, 4e6, 6, 500000); }, text), 1);
+  EXPECT_NE(text.find("take 32000000 of the 100000000 bytes; maxd=0.12 or more is needed)"), std::string::npos) << text;
   // bins beyond the disk left: several batches of perbatch granules
   const xal::Mp2SortPlan many = xal::mp2sortplan(50000000, 100, 100, 400000000, 100, 1e7, 0.0, 6, 60000000);
   const double lb = double(many.lbin) * double(many.nbins);

@@ -500,8 +500,10 @@ class LmpMultipole : public drvtest::DriverRun {
       err = diff / big;
     };
     const std::string x = std::to_string(R);
+    // the weak threshold 1e-3, the loosest the card takes: the pair of the
+    // two molecules (estimate near 1e-6 at 10 bohr) is weak
     const xal::Termination t = run("%mem=8\ntitl t\ngeom=xal bohr noor symm=0\nH 0 0 0.7\nH 0 0 -0.7\nH " + x +
-                                   " 0 0.7\nH " + x + " 0 -0.7\nbasis=6-31g**\nscf thre=10 loca=boys\nlmp2 epsi=(14,1)\nstop\n");
+                                   " 0 0.7\nH " + x + " 0 -0.7\nbasis=6-31g**\nscf thre=10 loca=boys\nlmp2 epsi=(14,3)\nstop\n");
     EXPECT_EQ(t.status, 0) << out();
     return err;
   }

@@ -150,7 +150,16 @@ TEST_F(CosmoCard, Refused) {
                          "of basis grid points per atom)"},
       {"cosm nppa=13", "Card cosm, option nppa: 13 is not of the form 10*3**k*4**l+2 (number "
                        "of basis grid points per atom)"},
-      {"cosm rsol=-1", "Card cosm, option rsol: -1 is below 0 (solvent radius in angstrom)"},
+      {"cosm rsol=-1", "Card cosm, option rsol: -1 is outside the accepted range 0 to 100 (solvent radius in angstrom)"},
+      {"cosm rsol=1e300", "Card cosm, option rsol: 1e+300 is outside the accepted range 0 to 100 (solvent radius in "
+                          "angstrom)"},
+      // The amplitude's size is limited, whatever its sign.
+      {"cosm ampr=0.00002", "Card cosm, option ampr: 2e-05 is outside the accepted range -1e-05 to 1e-05 "
+                            "(amplitude of the coordinate perturbation)"},
+      {"cosm ampr=-1", "Card cosm, option ampr: -1 is outside the accepted range -1e-05 to 1e-05 "
+                       "(amplitude of the coordinate perturbation)"},
+      {"cosm ampr=-0.00002", "Card cosm, option ampr: -2e-05 is outside the accepted range -1e-05 to 1e-05 "
+                             "(amplitude of the coordinate perturbation)"},
       {"cosm rout=-0.5", "Card cosm, option rout: -0.5 is below 0 (factor for the outer sphere)"},
       {"cosm dise=0", "Card cosm, option dise: 0 is not above 0 (cutoff factor)"},
       {"cosm dise=-3", "Card cosm, option dise: -3 is not above 0 (cutoff factor)"},
@@ -184,10 +193,6 @@ TEST_F(CosmoCard, Stops) {
       {"cosm solv=waters", 0, "cosmo_sol", "solvent waters not found"},
       {"cosm solv=unknown", 0, "cosmo_sol", "solvent unknown not found"},
       {"cosm solv='water x'", 0, "cosmo_sol", "solvent water x not found"},
-      {"cosm ampr=0.00002", 0, "cosmo_init", "ampran must be <= 1.0d-5"},
-      // The amplitude's size is limited, whatever its sign.
-      {"cosm ampr=-1", 0, "cosmo_init", "ampran must be >= -1.0d-5"},
-      {"cosm ampr=-0.00002", 0, "cosmo_init", "ampran must be >= -1.0d-5"},
       {"cosm radi=myradii.txt", 0, "cosmo_init", "COSMO: file myradii.txt not found"},
       {"cosm radi=Missing.txt", 0, "cosmo_init", "COSMO: file Missing.txt not found"},
       {"cosm gran=0", 1, "cosmo_init", "granularity is less than 1"},
