@@ -6,6 +6,9 @@
 //    after "$end", and the fatal messages.
 //  Utilities: AppendFile, CopyTxt, rmblank, uniqnam; files renamed over
 //    their targets together (all or nothing).
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "jobfiles/control.h"
@@ -147,34 +150,28 @@ TEST_F(Rdcntrl, LeftoverScratchCopyIsReplaced) {
   EXPECT_FALSE(std::filesystem::exists(dir / "job.tempppxx"));
 }
 
-// Only a regular file of the job is removed from the scratch copy's
-// place: a folder or a symbolic link there stops the update, and the
-// control file and whatever the link names stay as they were.
-TEST_F(Rdcntrl, ScratchCopyPlaceHoldingNoFileOfTheJobStops) {
-  const std::string control = "$natoms      1\n$end\n";
+// The update goes through a staged copy outside the job folder: a folder
+// or a symbolic link where older runs put their scratch copy is left as
+// it is, and whatever the link names too.
+TEST_F(Rdcntrl, OldScratchCopyPlaceHoldingNoFileIsLeftAlone) {
   struct Case {
     const char* why;
     void (*make)(const std::filesystem::path& at, const std::filesystem::path& target);
-    const char* message;
   };
   const Case cases[] = {
-      {"a folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); },
-       " is a folder where the scratch copy goes: remove it"},
+      {"a folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); }},
       {"a symbolic link", [](const auto& at, const auto& target) {
          std::filesystem::create_symlink(target, at);
-       }, " is not a file of this job where the scratch copy goes: remove it"},
+       }},
   };
   for (const Case& c : cases) {
-    put("job.control", control);
+    put("job.control", "$natoms      1\n$end\n");
     put("kept.txt", "someone else's file\n");
     c.make(dir / "job.tempppxx", dir / "kept.txt");
-    const std::string msg = fatal_of([&] {
-      open_old(1, "job.control");
-      wrcntrl(1, 7, "$natoms", 1, 2, 0, "");
-    });
-    EXPECT_NE(msg.find("job.tempppxx" + std::string(c.message)), std::string::npos)
-        << c.why << ": " << msg;
-    EXPECT_EQ(read_file("job.control"), control) << c.why;
+    open_old(1, "job.control");
+    wrcntrl(1, 7, "$natoms", 1, 2, 0, "");
+    io::close(1);
+    EXPECT_EQ(read_file("job.control"), "$natoms      2\n$end\n") << c.why;
     EXPECT_EQ(read_file("kept.txt"), "someone else's file\n") << c.why;
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / "job.tempppxx")))
         << c.why << ": left in place";
@@ -266,13 +263,19 @@ TEST_F(Utilities, CopyTxtKeepsWholeLines) {
   CopyTxt("b.txt", "b.txt");
   EXPECT_EQ(read_file("b.txt"), "first\n" + wide + "\n") << "a copy onto itself changes nothing";
   EXPECT_FALSE(std::filesystem::exists("job.tempppxx")) << "the copy went through its scratch copy";
-  // The copy is written beside and renamed over: when it cannot be, the
-  // destination stays whole.
-  std::filesystem::create_directory("job.tempppxx");
+  // The copy is staged and renamed over: when its write fails (past the
+  // file-size limit), the destination stays whole.
   put("c.txt", "kept\n");
-  EXPECT_NE(fatal_of([&] { CopyTxt("a.txt", "c.txt"); }).find("CopyTxt"), std::string::npos);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit small = was;
+  small.rlim_cur = 4;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const std::string msg = fatal_of([&] { CopyTxt("a.txt", "c.txt"); });
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_NE(msg.find("CopyTxt"), std::string::npos) << msg;
   EXPECT_EQ(read_file("c.txt"), "kept\n");
-  std::filesystem::remove("job.tempppxx");
 }
 
 // Two files replaced as a pair: both or neither, whichever rename fails.
