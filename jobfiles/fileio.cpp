@@ -114,10 +114,12 @@ void replace_file_with(const std::string& path, const io::OpenSpec& spec,
   // A scratch copy an older run left beside the file, when a file of this
   // user, goes; the copy is now written at io::stage_path.
   namespace fs = std::filesystem;
-  const std::string stale = (fs::path(path).parent_path() / fs::path(job_file(".tempppxx")).filename()).string();
-  struct stat st {};
-  if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-    ::unlink(stale.c_str());
+  if (chvalexf(key::jobname)) {
+    const std::string stale = (fs::path(path).parent_path() / fs::path(job_file(".tempppxx")).filename()).string();
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(stale.c_str());
+  }
   constexpr int kScratch = 41;
   io::OpenSpec s = spec;
   s.status = io::Status::Replace;
