@@ -19,13 +19,17 @@
 //      both write under one name ("file save=shared"): the second stops at
 //      once, naming the running one, and no shared file changes.
 //  Killed.WriterLeavesWholeFiles   SIGKILL at varied moments of a loop
-//      that writes .grad, .control and .coord on every pass: each file is
+//      that writes .grad, .control and .coord on every pass (once the
+//      output holds a line, or at the n-th opening of job.grad, which a
+//      writer that truncates the file in place would leave empty): each is
 //      afterwards the earlier one or a new one whole, and no copy or
 //      scratch file is left in the job folder.
 //
 // The program under test is the build's XALv33, or XAL_JOBS_EXE when set.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -419,12 +423,15 @@ using Killed = Jobs;
 
 TEST_F(Killed, WriterLeavesWholeFiles) {
   struct Moment {
-    const char* text;  // the output line the kill waits for
+    const char* text;  // the output line the kill waits for; none: the
+                       // count-th opening of job.grad (reads and writes)
     int count;         // its occurrence
   };
   const Moment moments[] = {{"The Analytical Forces Module", 2}, {"Maximum Cartesian force", 3},
                             {"The Analytical Forces Module", 5}, {"Maximum Cartesian force", 7},
-                            {"The Analytical Forces Module", 9}, {"Maximum Cartesian force", 8}};
+                            {"The Analytical Forces Module", 9}, {"Maximum Cartesian force", 8},
+                            {nullptr, 2}, {nullptr, 3}, {nullptr, 4}, {nullptr, 5}, {nullptr, 6},
+                            {nullptr, 7}, {nullptr, 8}, {nullptr, 9}};
   const fs::path f = folder("killed", "titl short\n" + water(1.05) + "basis=sto-3g\nscf\nforc\n");
   ASSERT_EQ(run(f), 0) << slurp(f / "stderr.txt");
   const std::string earlier = slurp(f / "job.grad");
@@ -432,25 +439,42 @@ TEST_F(Killed, WriterLeavesWholeFiles) {
   std::ofstream(f / "job.inp") << "titl long\n" + water(1.0) +
                                       "basis=sto-3g\nscf thre=9\nforc\nnumh\nscf thre=9\nforc\njump\n";
   for (const Moment& m : moments) {
-    const std::string when = std::string(m.text) + " #" + std::to_string(m.count);
+    const std::string when =
+        (m.text ? std::string(m.text) : std::string("opening of job.grad")) + " #" + std::to_string(m.count);
+    // Openings of files in the job folder, watched before the job starts.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, f.c_str(), IN_OPEN), 0);
     const pid_t pid = start(f);
     ASSERT_GT(pid, 0);
     bool reached = false;
+    int opened = 0;
     for (;;) {
-      const std::string out = slurp(f / "job.out");
-      int n = 0;
-      for (std::size_t at = out.find(m.text); at != std::string::npos; at = out.find(m.text, at + 1)) ++n;
-      if (n >= m.count) {
-        reached = true;
-        break;
+      if (m.text) {
+        const std::string out = slurp(f / "job.out");
+        int n = 0;
+        for (std::size_t at = out.find(m.text); at != std::string::npos; at = out.find(m.text, at + 1)) ++n;
+        reached = n >= m.count;
+      } else {
+        pollfd p{watch, POLLIN, 0};
+        ::poll(&p, 1, 100);
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; !reached && (got = ::read(watch, buf, sizeof buf)) > 0;)
+          for (ssize_t at = 0; at < got && !reached;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            if (ev->len > 0 && std::string(ev->name) == "job.grad") reached = ++opened >= m.count;
+            at += ssize_t(sizeof(inotify_event) + ev->len);
+          }
       }
+      if (reached) break;
       int st = 0;
       if (::waitpid(pid, &st, WNOHANG) == pid) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (m.text) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(reached) << when << ": the job ended before";
-    ::kill(pid, SIGKILL);
+    if (reached) ::kill(pid, SIGKILL);
+    ::close(watch);
     childproc::wait_for(pid, kJobSeconds);
+    ASSERT_TRUE(reached) << when << ": the job ended before";
     EXPECT_TRUE(fs::exists(f / "job.grad")) << when;
     expect_whole(f / "job.grad", "$gradient", when);
     expect_whole(f / "job.control", "", when);
