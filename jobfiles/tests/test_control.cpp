@@ -4,7 +4,8 @@
 //    their field.
 //  Rdcntrl: values read back by type, key lengths, first occurrence, keys
 //    after "$end", and the fatal messages.
-//  Utilities: AppendFile, CopyTxt, rmblank, uniqnam; files renamed over
+//  Utilities: AppendFile, CopyTxt, rmblank, uniqnam; a stop during a staged
+//    write; files renamed over
 //    their targets together (all or nothing).
 #include <sys/resource.h>
 
@@ -276,6 +277,31 @@ TEST_F(Utilities, CopyTxtKeepsWholeLines) {
   ::setrlimit(RLIMIT_FSIZE, &was);
   EXPECT_NE(msg.find("CopyTxt"), std::string::npos) << msg;
   EXPECT_EQ(read_file("c.txt"), "kept\n");
+}
+
+// A stop in the middle of a staged write (the fatal-error routine) leaves
+// the file as it was and no copy behind; the commit then replaces it whole.
+TEST_F(Utilities, StopDuringStagedWriteKeepsTheFile) {
+  put("job.grad", "$gradient\nearlier\n$end\n");
+  io::set_scratch_folder(dir.string());
+  const std::string msg = fatal_of([&] {
+    jfio::open_staged(40, "job.grad", io::Status::Replace, "test");
+    jfio::write(40, "$gradient", "test");
+    fatalerr(1, "test", "stopped half way");
+  });
+  EXPECT_NE(msg.find("stopped half way"), std::string::npos) << msg;
+  EXPECT_FALSE(io::is_open(40));
+  EXPECT_EQ(read_file("job.grad"), "$gradient\nearlier\n$end\n");
+  jfio::open_staged(40, "job.grad", io::Status::Replace, "test");
+  jfio::write(40, "$gradient", "test");
+  jfio::write(40, "$end", "test");
+  jfio::commit(40, "test");
+  EXPECT_EQ(read_file("job.grad"), "$gradient\n$end\n");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    entries += e.path().filename().string().find("xal_stage_") != std::string::npos;
+  EXPECT_EQ(entries, 0) << "no staged copy left";
+  io::set_scratch_folder("");
 }
 
 // Two files replaced as a pair: both or neither, whichever rename fails.
