@@ -243,7 +243,8 @@ io::LockResult take_job_lock(const std::string& root, const std::string& job, st
 }  // namespace
 
 void lock_save_name(const std::string& name, std::string_view routine) {
-  if (g_lock_root.empty()) return;
+  // No run folder: no job holds its lock (the job's end released it).
+  if (g_lock_root.empty() || io::run_folder_count() == 0) return;
   std::string keyed, found;
   const io::LockResult lock = take_job_lock(g_lock_root, name, routine, keyed, found);
   if (lock == io::LockResult::Foreign)
@@ -258,7 +259,8 @@ void use_scratch_root(const std::string& root, const std::string& job, std::stri
   const std::string base = base_of(job);
   std::string keyed, found;
   const io::LockResult lock = take_job_lock(root, job, routine, keyed, found);
-  if (lock == io::LockResult::Taken && g_lock_root.empty()) g_lock_root = root;
+  // The first root of a job (no run folder yet): its save-name locks go there.
+  if (lock == io::LockResult::Taken && (g_lock_root.empty() || io::run_folder_count() == 0)) g_lock_root = root;
   // The kept files under this key belong to another job when its lock
   // file names that job (a hash two jobs share): never take them.
   if (lock == io::LockResult::Foreign)
