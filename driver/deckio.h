@@ -35,5 +35,10 @@ void open_tapes(const std::string& scrf);
 // the job cannot write records 'scrdir' = root and its prefix as before,
 // without lock or run folder, so that the scratch probe names the folder.
 void use_scratch_root(const std::string& root, const std::string& job, std::string_view routine);
+// The run lock of a name the job writes its files under ("file save="),
+// under the root of the job's own lock: a run of another deck writing
+// under that name, or of that name's own deck, stops at once with the
+// "is running" stop (and this run likewise when the other came first).
+void lock_save_name(const std::string& name, std::string_view routine);
 
 }  // namespace xal::drv

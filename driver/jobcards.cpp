@@ -84,6 +84,7 @@ void readfnam(int inp) {
 
   if (o.given(kSave)) {
     const std::string save = rtrim(o.text(kSave));
+    drv::lock_save_name(save, "readfnam");
     setchval(key::savf, save);
     setchval(key::jobname, save);
     drv::put(iout, fmt::ld({"Temporary files redefined by user and saved under ", save}));

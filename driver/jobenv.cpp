@@ -215,11 +215,18 @@ void open_tapes(const std::string& scrf) {
   }
 }
 
-void use_scratch_root(const std::string& root, const std::string& job, std::string_view routine) {
-  const std::string base = base_of(job);
+namespace {
+
+// The root the job's run lock was taken under (the locks of the names it
+// writes under go beside it).
+std::string g_lock_root;
+
+// The run lock of the job or name `job` under `root`: a second run holding
+// it stops. Returns the lock's outcome; `keyed` is its key path.
+io::LockResult take_job_lock(const std::string& root, const std::string& job, std::string_view routine,
+                             std::string& keyed, std::string& found) {
   const std::string full = job_full_path(job);
-  const std::string keyed = root + "xal_scr_" + base.substr(0, 64) + "-" + hash_hex(full);
-  std::string found;
+  keyed = root + "xal_scr_" + base_of(job).substr(0, 64) + "-" + hash_hex(full);
   const io::LockResult lock = io::take_run_lock(keyed + ".lock", full, found);
   if (lock == io::LockResult::Busy) {
     // The running job as its lock file names it (this job, unless two
@@ -231,6 +238,30 @@ void use_scratch_root(const std::string& root, const std::string& job, std::stri
              "Job " + (owner.empty() ? full : owner) + " is running" +
                  (pid.empty() ? std::string() : " (process " + pid + ")") + "; this run stops and changes no file");
   }
+  return lock;
+}
+
+}  // namespace
+
+void lock_save_name(const std::string& name, std::string_view routine) {
+  // No run folder: no job holds its lock (the job's end released it).
+  if (g_lock_root.empty() || io::run_folder_count() == 0) return;
+  std::string keyed, found;
+  const io::LockResult lock = take_job_lock(g_lock_root, name, routine, keyed, found);
+  if (lock == io::LockResult::Foreign)
+    fatalerr(1, routine,
+             "Scratch files " + keyed + ".* belong to the job " + first_line(found) +
+                 "; remove them or set XAL_SCRDIR");
+  if (lock == io::LockResult::Failed)
+    fatalerr(1, routine, "Unable to take the run lock " + keyed + ".lock: " + std::strerror(errno));
+}
+
+void use_scratch_root(const std::string& root, const std::string& job, std::string_view routine) {
+  const std::string base = base_of(job);
+  std::string keyed, found;
+  const io::LockResult lock = take_job_lock(root, job, routine, keyed, found);
+  // The first root of a job (no run folder yet): its save-name locks go there.
+  if (lock == io::LockResult::Taken && (g_lock_root.empty() || io::run_folder_count() == 0)) g_lock_root = root;
   // The kept files under this key belong to another job when its lock
   // file names that job (a hash two jobs share): never take them.
   if (lock == io::LockResult::Foreign)

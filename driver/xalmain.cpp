@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   try {
     xal::progmain();
   } catch (const xal::Termination& t) {
+    if (t.status != 0 && t.status != 2) xal::io::abandon_staged();
     xal::io::close_all();
     xal::io::remove_job_scratch();
     if (!t.text.empty()) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return t.status;
   } catch (const std::exception& e) {
+    xal::io::abandon_staged();
     xal::io::close_all();
     xal::io::remove_job_scratch();
     std::fprintf(stderr, "XALv33: internal error: %s\n*** XAL Error Termination ***\n", e.what());

@@ -55,6 +55,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   if (own_report) {
     detail.clear();
     own_report(errnum, routine, msg, n1, n2);
+    io::abandon_staged();
     io::close_all();
     io::remove_job_scratch();
     throw Termination{1, ""};
@@ -109,6 +110,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   emit(u, "");
   slvstop();
   emit(u, kStopText);
+  io::abandon_staged();
   io::close_all();
   io::remove_job_scratch();
   throw Termination{1, kStopText};
@@ -123,6 +125,8 @@ void warnmsg(std::string_view heading, std::string_view msg, int n1, int n2) {
 }
 
 void errstop(int code) {
+  // A stop of a job that did its work keeps what it wrote.
+  if (code != 0 && code != 2) io::abandon_staged();
   io::close_all();
   io::remove_job_scratch();
   throw Termination{code, ""};

@@ -221,9 +221,10 @@ void wrextfil(int n, std::string_view ext, const double* a) {
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   spec.form = io::Form::Unformatted;
+  spec.staged = true;
   if (io::open(1, path, spec) != 0) fatalerr(0, "wrextfil", "Unable to open file " + path);
   wrarr(1, n, a);
-  io::close(1);
+  if (io::close(1) != 0) fatalerr(0, "wrextfil", "Unable to replace " + path);
 }
 
 void prmat6(int m, int nr, int nc, const double* A) {

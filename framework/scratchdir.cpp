@@ -33,6 +33,13 @@ char g_folder_path[kMaxRunFolders][kMaxPath];
 std::atomic<int> g_folder_count{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The staged copies the handler removes: a slot is in use while its flag
+// is set (the path complete before the flag).
+constexpr int kMaxCopies = 64;
+char g_copy_path[kMaxCopies][kMaxPath];
+std::atomic<bool> g_copy_used[kMaxCopies];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 // Beside them, for the normal path: the root each folder was made under.
 std::vector<std::string> g_roots;
 
@@ -85,6 +92,8 @@ void wipe_folder(const char* path) {
 extern "C" void remove_folders_and_die(int sig) {
   const int n = g_folder_count.load(std::memory_order_acquire);
   for (int i = 0; i < n; ++i) wipe_folder(g_folder_path[i]);
+  for (int i = 0; i < kMaxCopies; ++i)
+    if (g_copy_used[i].load(std::memory_order_acquire)) ::unlink(g_copy_path[i]);
   // The default action of the signal ends the program once the handler
   // returns (the signal stays blocked until then).
   ::signal(sig, SIG_DFL);
@@ -185,6 +194,25 @@ std::string make_run_folder(const std::string& root, std::string_view stem) {
   g_roots.push_back(root);
   g_folder_count.store(k + 1, std::memory_order_release);
   return std::string(name.data()) + "/";
+}
+
+bool note_copy(const std::string& path) {
+  if (path.size() >= kMaxPath) return false;
+  for (int i = 0; i < kMaxCopies; ++i)
+    if (!g_copy_used[i].load(std::memory_order_relaxed)) {
+      std::memcpy(g_copy_path[i], path.c_str(), path.size() + 1);
+      g_copy_used[i].store(true, std::memory_order_release);
+      return true;
+    }
+  return false;
+}
+
+void drop_copy(const std::string& path) {
+  for (int i = 0; i < kMaxCopies; ++i)
+    if (g_copy_used[i].load(std::memory_order_relaxed) && path == g_copy_path[i]) {
+      g_copy_used[i].store(false, std::memory_order_release);
+      return;
+    }
 }
 
 int run_folder_count() { return g_folder_count.load(); }

@@ -56,6 +56,12 @@ LockResult take_run_lock(const std::string& path, std::string_view job, std::str
 // stop, as well); empty when it can.
 std::string scratch_root_fault(const std::string& dir);
 
+// Staged copies (units.h) that the signal handler removes: note_copy
+// enters a path (false when the table of 64 is full), drop_copy takes it
+// off again.
+bool note_copy(const std::string& path);
+void drop_copy(const std::string& path);
+
 // Prefix of the files a later job reads (empty: none set).
 void set_keep_prefix(std::string_view prefix);
 const std::string& keep_prefix();

@@ -38,6 +38,7 @@ struct Unit {
   std::uint64_t id = 0;  // serial of the open that connected it
   int fd = -1;
   std::string path;
+  std::string copy;  // staged: the copy the unit works on (path is the target)
   bool scratch = false;
   bool stdstream = false;  // connected by open_std: never closed, no seeks
   bool readonly = false;   // opened without write permission
@@ -276,14 +277,110 @@ int open_fd_tmp() {
   return fd2;
 }
 
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Copies the whole of file `from` to the descriptor `to`.
+bool copy_into(const std::string& from, int to) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string buf(kBlock, '\0');
+  std::int64_t off = 0;
+  bool ok = true;
+  for (;;) {
+    const std::int64_t got = pread_some(fd, buf.data(), kBlock, off);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    if (!pwrite_all(to, buf.data(), std::size_t(got), off)) {
+      ok = false;
+      break;
+    }
+    off += got;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Creates the staged copy of `target` (its content when `fill`); the
+// descriptor, or -1.
+int open_copy(const std::string& target, bool fill, std::string& copy) {
+  copy = stage_path(target);
+  int fd = ::open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by a killed process that had this process's number.
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(copy.c_str());
+    fd = ::open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  }
+  if (fd < 0) return -1;
+  note_copy(copy);
+  if (fill && !copy_into(target, fd)) {
+    ::close(fd);
+    ::unlink(copy.c_str());
+    drop_copy(copy);
+    return -1;
+  }
+  return fd;
+}
+
+// Ends a staged unit's copy: renamed over the target (`keep` and no write
+// failed), else removed. False when a kept copy could not replace it.
+bool finish_copy(Unit& u, bool keep) {
+  bool ok = keep && u.write_errno == 0;
+  if (ok) {
+    struct stat st {};
+    if (::stat(u.path.c_str(), &st) == 0) ::chmod(u.copy.c_str(), st.st_mode & 07777);
+    ok = ::rename(u.copy.c_str(), u.path.c_str()) == 0;
+  }
+  if (!ok) ::unlink(u.copy.c_str());
+  drop_copy(u.copy);
+  return ok || !keep;
+}
+
 }  // namespace
+
+std::string stage_path(const std::string& target) {
+  static unsigned serial = 0;
+  const auto slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string stem =
+      "xal_stage_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" + name;
+  std::string dir = scratch_dir;
+  if (dir.empty()) {
+    dir = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+  }
+  const std::string folder = folder_of(target);
+  struct stat sd {}, sf {};
+  if (::stat(dir.c_str(), &sd) == 0 && S_ISDIR(sd.st_mode) && ::stat(folder.c_str(), &sf) == 0 &&
+      sd.st_dev == sf.st_dev)
+    return (dir.ends_with('/') ? dir : dir + "/") + stem;
+  return folder + "/." + stem;
+}
 
 int open(int unit, const std::string& path, const OpenSpec& how) {
   if (find(unit)) return kErrUnitOpen;
   if (how.access == Access::Direct && how.reclen <= 0) return kErrBadRecord;
   int fd = -1;
-  switch (how.status) {
+  std::string copy;
+  const bool staged = how.staged && how.status != Status::Scratch;
+  if (staged) {
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return kErrSystem;
+    if (!exists && how.status == Status::Old) return kErrNotFound;
+    if (exists && how.status == Status::New) return kErrExists;
+    const bool fill = exists && (how.status == Status::Old || how.status == Status::Unknown);
+    fd = open_copy(path, fill, copy);
+    if (fd < 0) return kErrSystem;
+  }
+  switch (staged ? Status::Scratch : how.status) {
     case Status::Scratch:
+      if (staged) break;
       fd = open_fd_tmp();
       if (fd < 0) return kErrSystem;
       break;
@@ -318,6 +415,7 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
   auto u = std::make_unique<Unit>();
   u->id = ++last_open_id;
   u->fd = fd;
+  u->copy = copy;
   u->readonly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
   u->scratch = how.status == Status::Scratch;
   if (!u->scratch) u->path = path;
@@ -356,10 +454,22 @@ int close(int unit, bool del) {
   int rc = flush_unit(u);
   if (!u.stdstream) {
     if (::close(u.fd) != 0 && rc == 0) rc = kErrSystem;
-    if (del && !u.path.empty()) ::unlink(u.path.c_str());
+    if (!u.copy.empty()) {
+      if (rc != 0 && u.write_errno == 0) u.write_errno = EIO;
+      if (!finish_copy(u, !del) && rc == 0) rc = kErrSystem;
+    } else if (del && !u.path.empty()) {
+      ::unlink(u.path.c_str());
+    }
   }
   t.erase(it);
   return rc;
+}
+
+void abandon_staged() {
+  std::vector<int> staged;
+  for (const auto& [n, u] : table())
+    if (!u->copy.empty()) staged.push_back(n);
+  for (int n : staged) close(n, true);
 }
 
 void close_all() {

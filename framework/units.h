@@ -69,6 +69,14 @@ struct OpenSpec {
   Access access = Access::Sequential;
   std::int64_t reclen = 0;  // bytes, direct access only
   bool append = false;      // position at the end after opening
+  // Staged: the unit works on a copy of the file (stage_path) that starts
+  // as the file's content for Old and Unknown, empty for Replace and New.
+  // A keep-close renames the copy over the file (with the file's
+  // permission bits); a delete-close, a failed write or abandon_staged
+  // removes the copy and leaves the file as it was. So a file a later job
+  // reads is always the old one or the new one whole, whatever stops the
+  // writer (a SIGKILL leaves the copy at stage_path, never a cut file).
+  bool staged = false;
 };
 
 // Opens `unit` on `path` (ignored for Status::Scratch, which makes an
@@ -78,9 +86,20 @@ int open(int unit, const std::string& path, const OpenSpec& spec = {});
 // Connects a unit to the process's standard stream (0 stderr, 5 stdin,
 // 6 stdout) without a file name.
 int open_std(int unit, int fd);
-// Closes the unit; `del` removes the file. Closing a unit that is not open
-// does nothing and returns 0.
+// Closes the unit; `del` removes the file (of a staged unit: the copy).
+// Closing a unit that is not open does nothing and returns 0. A staged
+// unit whose copy cannot replace the file returns an error.
 int close(int unit, bool del = false);
+// Closes every staged unit removing its copy (a job that stops with an
+// error keeps the files as they were before the interrupted writes).
+void abandon_staged();
+// Where a staged copy of `target` goes: in the scratch folder (else
+// $TMPDIR, else /tmp) when that lies on the file system of the target's
+// folder, else beside the target as a hidden file; the name,
+// "xal_stage_<process>_<serial>_<file name>" (beside with a leading dot),
+// is this process's alone and is never a job file's. The signals that
+// remove the run folders (scratchdir.h) remove these copies too.
+std::string stage_path(const std::string& target);
 void close_all();  // flushes and closes every unit (keep), scratch files vanish
 void flush_all();  // flushes every unit (before starting a child process)
 

@@ -60,20 +60,17 @@ void CkptReader::done() {
 
 void ckpt_write_records(int unit, const std::string& path, const CkptOut& records,
                         std::string_view module) {
-  const std::string tmp = path + ".new";
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   spec.form = io::Form::Unformatted;
-  if (io::open(unit, tmp, spec) != 0) fatalerr(1, module, "Unable to write " + tmp);
+  spec.staged = true;
+  if (io::open(unit, path, spec) != 0) fatalerr(1, module, "Unable to write " + path);
   for (const std::vector<std::byte>& r : records.records())
     if (io::write_record(unit, {std::span<const std::byte>(r)}) != 0) {
       io::close(unit, true);
-      fatalerr(1, module, "Unable to write " + tmp);
+      fatalerr(1, module, "Unable to write " + path);
     }
-  if (io::close(unit) != 0) fatalerr(1, module, "Unable to write " + tmp);
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) fatalerr(1, module, "Unable to replace " + path + ": " + ec.message());
+  if (io::close(unit) != 0) fatalerr(1, module, "Unable to replace " + path);
   g_written.insert(path);
 }
 

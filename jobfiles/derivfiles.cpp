@@ -45,7 +45,7 @@ bool find_header(std::string_view head, std::string_view routine) {
 }
 
 void open_new(const std::string& path, std::string_view routine) {
-  jfio::open_or_fail(kUnit, path, io::Status::Replace, routine);
+  jfio::open_staged(kUnit, path, io::Status::Replace, routine);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void WrGRAD(int natoms, const double* g) {
   for (int i = 0; i < natoms; ++i)
     jfio::write(kUnit, data_line(g[3 * i], g[3 * i + 1], g[3 * i + 2]), kWr);
   jfio::write(kUnit, "$end", kWr);
-  jfio::close(kUnit);
+  jfio::commit(kUnit, kWr);
 }
 
 void RdGRAD(int natoms, double* g, std::string_view disp) {
@@ -116,10 +116,10 @@ void WrHESS(std::string_view filename, int namelen, int kind, int n, const doubl
       lines.push_back(data_line(frame[a], frame[a + 1], frame[a + 2]));
     lines.push_back("$end");
   }
-  // Written beside the file and renamed over it: a failure leaves the old
-  // one. The scratch copy is named after the file (no job name needed).
+  // Written to a staged copy renamed over the file: a failure leaves the
+  // old one.
   const std::string path(filename);
-  jfio::replace_file(path, lines, kWr, path + ".tempppxx");
+  jfio::replace_file(path, lines, kWr);
   setchval(key::hessjob, path);
 }
 
@@ -138,7 +138,7 @@ void WrDERIV(int n, const double* d, const double* p, bool havedip, bool havepol
     }
   }
   jfio::write(kUnit, "$end", kWr);
-  jfio::close(kUnit);
+  jfio::commit(kUnit, kWr);
 }
 
 void RdDERIV(int n, double* d, double* p, bool& gotdip, bool& gotpol) {
@@ -166,7 +166,7 @@ void WrAAT(int natoms, const double* a) {
   for (int l = 0; l < 3 * natoms; ++l)
     jfio::write(kUnit, data_line(a[3 * l], a[3 * l + 1], a[3 * l + 2]), kWr);
   jfio::write(kUnit, "$end", kWr);
-  jfio::close(kUnit);
+  jfio::commit(kUnit, kWr);
 }
 
 void RdAAT(int n, double* a, bool& gotaat) {

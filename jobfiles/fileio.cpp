@@ -88,37 +88,51 @@ void check_replaceable(const std::string& path, std::string_view routine) {
     fatalerr(0, routine, path + " is not writable and cannot be replaced");
 }
 
-void replace_file_with(const std::string& path, const io::OpenSpec& spec,
-                       const std::function<bool(int unit)>& write, std::string_view routine,
-                       std::string_view scratch) {
+void open_staged(int unit, const std::string& path, const io::OpenSpec& spec,
+                 std::string_view routine) {
   check_replaceable(path, routine);
+  io::OpenSpec s = spec;
+  s.staged = true;
+  if (io::open(unit, path, s) != 0)
+    fatalerr(0, routine, "Unable to open file " + path + " on unit " + std::to_string(unit));
+}
+
+void open_staged(int unit, const std::string& path, io::Status status, std::string_view routine) {
+  io::OpenSpec spec;
+  spec.status = status;
+  open_staged(unit, path, spec, routine);
+}
+
+void commit(int unit, std::string_view routine) {
+  const std::string path = io::unit_path(unit);
+  const bool failed = io::write_failure(unit) != 0;
+  if (io::close(unit) != 0) fatalerr(0, routine, "Unable to replace " + path + (failed ? ": write error" : ""));
+}
+
+void replace_file_with(const std::string& path, const io::OpenSpec& spec,
+                       const std::function<bool(int unit)>& write, std::string_view routine) {
+  // A scratch copy an older run left beside the file, when a file of this
+  // user, goes; the copy is now written at io::stage_path.
   namespace fs = std::filesystem;
-  const fs::path name = scratch.empty() ? fs::path(job_file(".tempppxx")).filename() : fs::path(scratch).filename();
-  const std::string beside = (fs::path(path).parent_path() / name).string();
-  struct stat st {};
-  if (::lstat(beside.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-      fatalerr(0, routine,
-               beside + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a file of this job") +
-                   " where the scratch copy goes: remove it");
-    ::unlink(beside.c_str());
+  if (chvalexf(key::jobname)) {
+    const std::string stale = (fs::path(path).parent_path() / fs::path(job_file(".tempppxx")).filename()).string();
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(stale.c_str());
   }
   constexpr int kScratch = 41;
   io::OpenSpec s = spec;
-  s.status = io::Status::New;
-  if (io::open(kScratch, beside, s) != 0)
-    fatalerr(0, routine, "Unable to open file " + beside + " on unit " + std::to_string(kScratch));
-  bool ok = write(kScratch);
-  ok = io::close(kScratch) == 0 && ok;
-  if (::stat(path.c_str(), &st) == 0) ::chmod(beside.c_str(), st.st_mode & 07777);
-  if (!ok || std::rename(beside.c_str(), path.c_str()) != 0) {
-    ::unlink(beside.c_str());
-    fatalerr(0, routine, "Unable to replace " + path + (ok ? "" : ": write error"));
+  s.status = io::Status::Replace;
+  open_staged(kScratch, path, s, routine);
+  if (!write(kScratch)) {
+    io::close(kScratch, true);
+    fatalerr(0, routine, "Unable to replace " + path + ": write error");
   }
+  commit(kScratch, routine);
 }
 
 void replace_file(const std::string& path, const std::vector<std::string>& lines,
-                  std::string_view routine, std::string_view scratch) {
+                  std::string_view routine) {
   replace_file_with(
       path, io::OpenSpec{},
       [&](int unit) {
@@ -126,7 +140,7 @@ void replace_file(const std::string& path, const std::vector<std::string>& lines
         for (const auto& l : lines) ok = ok && io::write_line(unit, l) == 0;
         return ok;
       },
-      routine, scratch);
+      routine);
 }
 
 bool rename_together(const std::vector<std::pair<std::string, std::string>>& moves,

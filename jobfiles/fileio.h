@@ -38,20 +38,26 @@ void close(int unit, bool del = false);
 // Stops the job unless `path` is absent or a regular file that can be
 // written, so that a later replacement cannot fail half way.
 void check_replaceable(const std::string& path, std::string_view routine);
-// Replaces the file at `path` all or nothing: the lines go to the scratch
-// copy <job>.tempppxx in the same folder, which is then renamed over the
-// file (keeping its permission bits). A stop before the rename leaves the
-// file as it was. A leftover scratch copy is removed when it is a regular
-// file of this user; anything else standing there stops the job.
+// Opens `unit` staged on `path` (io::OpenSpec::staged: the unit writes a
+// copy that commit renames over the file) after check_replaceable; a
+// failure stops the job naming the file. A stop before commit leaves the
+// file as it was (the fatal-error routine removes the copy).
+void open_staged(int unit, const std::string& path, const io::OpenSpec& spec,
+                 std::string_view routine);
+void open_staged(int unit, const std::string& path, io::Status status, std::string_view routine);
+// Closes a staged unit, its copy replacing the file; a failure stops the
+// job ("Unable to replace <file>") with the file as it was.
+void commit(int unit, std::string_view routine);
+// Replaces the file at `path` all or nothing: the lines go to a staged
+// copy (unit 41), renamed over the file (keeping its permission bits). A
+// leftover <job>.tempppxx beside it (the scratch copy of older runs) is
+// removed when it is a regular file of this user.
 void replace_file(const std::string& path, const std::vector<std::string>& lines,
-                  std::string_view routine, std::string_view scratch = {});
-// The same for any content: `write` fills the scratch copy, open on
-// `unit` with `spec` (status New), and returns false on a write error. The
-// scratch copy is `scratch` when given (in the target's folder), else the
-// job's <job>.tempppxx there.
+                  std::string_view routine);
+// The same for any content: `write` fills the staged copy, open on `unit`
+// with `spec`, and returns false on a write error.
 void replace_file_with(const std::string& path, const io::OpenSpec& spec,
-                       const std::function<bool(int unit)>& write, std::string_view routine,
-                       std::string_view scratch = {});
+                       const std::function<bool(int unit)>& write, std::string_view routine);
 
 // Renames each file `from` over its `to` (same folder), all or nothing, so
 // that files that belong together (.mos and .mob) stay a pair: a target

@@ -83,7 +83,7 @@ int replace_mos_files(const std::vector<std::pair<std::string, std::string>>& mo
 int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
               std::string_view name, int kind) {
   const std::string path = cut_name(lenname, name);
-  const std::string temp = path + ".tmpmos";
+  const std::string temp = io::stage_path(path);
   if (!write_mos_records(ncf, nmo, C, eps, energies, temp, kind)) return -1;
   return replace_mos_files({{temp, path}});
 }
@@ -91,7 +91,7 @@ int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies
 int WriteMOSPair(int ncf, int nmo, const double* Ca, const double* ea, const double* Cb,
                  const double* eb, bool energies, const std::string& namea,
                  const std::string& nameb, int kind) {
-  const std::string ta = namea + ".tmpmos", tb = nameb + ".tmpmos";
+  const std::string ta = io::stage_path(namea), tb = io::stage_path(nameb);
   if (!write_mos_records(ncf, nmo, Ca, ea, energies, ta, kind)) return -1;
   if (!write_mos_records(ncf, nmo, Cb, eb, energies, tb, kind)) {
     std::error_code ec;

@@ -76,7 +76,7 @@ void read_ints(int* v, int n) {
 
 void WrSYM(int n, const double* R, std::string_view group, int t, int f, int u,
            std::span<const int> unique, std::span<const double> ops, std::span<const int> images) {
-  jfio::open_or_fail(kUnit, jfio::job_file(".sym"), io::Status::Replace, kWr);
+  jfio::open_staged(kUnit, jfio::job_file(".sym"), io::Status::Replace, kWr);
   jfio::write(kUnit, "$symmetry", kWr);
   jfio::write(kUnit, "$group  " + jfio::padto(group, 4), kWr);
   jfio::write(kUnit, "$natoms " + fmt::I(n, 4), kWr);
@@ -93,7 +93,7 @@ void WrSYM(int n, const double* R, std::string_view group, int t, int f, int u,
   jfio::write(kUnit, "$equivalent_atoms_array:", kWr);
   for (int k = 1; k <= t; ++k) write_ints(images.data() + std::size_t(n) * (k - 1), n);
   jfio::write(kUnit, "$end", kWr);
-  jfio::close(kUnit);
+  jfio::commit(kUnit, kWr);
 }
 
 void RdSYM(bool usesym, int& n, double* R, std::string& group, int& t, int& f, int& u,

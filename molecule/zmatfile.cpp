@@ -36,9 +36,10 @@ const std::string kBlank8(8, ' ');
 
 std::string zmat_path() { return getchtrim(key::jobname) + ".zmat"; }
 
-bool open_old(const std::string& path) {
+bool open_old(const std::string& path, bool staged = false) {
   io::OpenSpec spec;
   spec.status = io::Status::Old;
+  spec.staged = staged;
   return io::open(kUnit, path, spec) == 0;
 }
 
@@ -396,6 +397,7 @@ void UpdZMAT(int natoms, const double* xyz, std::span<const std::string> zsym,
 
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
+  spec.staged = true;
   const std::string path = zmat_path();
   if (io::open(kUnit, path, spec) != 0) fatalerr(1, "Z-Matrix Write", "Unable to open " + path);
   io::write_line(kUnit, "$zmatrix");
@@ -418,22 +420,24 @@ void UpdZMAT(int natoms, const double* xyz, std::span<const std::string> zsym,
   }
   io::write_line(kUnit, "");
   write_params(n, zval, ivar, zvname, zsign);
-  io::close(kUnit);
+  if (io::close(kUnit) != 0) fatalerr(1, "Z-Matrix Write", "Unable to replace " + path);
 }
 
 void WrZMAT(int natoms, std::span<const double> zval, std::span<const int> ivar,
             std::span<const std::string> zvname, std::span<const int> zsign, bool delcoord) {
   const std::string path = zmat_path();
-  if (!open_old(path)) fatalerr(1, "Z-Matrix Write", "No Z-Matrix file found in <WrZMAT>!");
+  // Updated in a staged copy: the centre lines are read, the values after
+  // them written anew.
+  if (!open_old(path, true)) fatalerr(1, "Z-Matrix Write", "No Z-Matrix file found in <WrZMAT>!");
   std::string line;
   for (int k = 0; k < natoms + 2; ++k)
     if (io::read_line(kUnit, line) != 0) {
-      io::close(kUnit);
+      io::close(kUnit, true);
       fatalerr(2, "Z-Matrix Write",
                "Unexpected end of file in the Z-Matrix centre lines of " + path);
     }
   write_params(natoms, zval, ivar, zvname, zsign);
-  io::close(kUnit);
+  if (io::close(kUnit) != 0) fatalerr(1, "Z-Matrix Write", "Unable to replace " + path);
   if (delcoord) {
     io::OpenSpec spec;
     spec.status = io::Status::Unknown;

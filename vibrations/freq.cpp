@@ -76,6 +76,11 @@ struct ThermoGrid {
   double last() const { return start + (count() - 1.0) * step; }
 };
 constexpr double kMaxTables = 10000;  // tables of one card
+// The largest Cartesian Hessian element a molecule can have, hartree/bohr**2
+// (the stiffest bonds give about 2; a damaged file more).
+constexpr double kMaxHessElement = 1.0e3;
+// The frequency table's F8.2 field: what lies outside it prints as stars.
+constexpr double kMaxWavenumber = 99999.99, kMinWavenumber = -9999.99;
 
 bool fits(double v, int w, int d) { return fmt::F(v, w, d).find('*') == std::string::npos; }
 
@@ -211,6 +216,11 @@ void freqmain(int N, int NT, const std::string& group, FreqArrays& a, const Freq
   double* rot = a.props + 3 * n;
   for (int k = 0; k < m; ++k) {
     a.eig[k] = wavenumber(a.eig[k]);
+    if (!(a.eig[k] >= kMinWavenumber && a.eig[k] <= kMaxWavenumber))
+      fatalerr(12, kModule,
+               "The Hessian file " + jfio::job_file(".hess") + " gives a frequency of " +
+                   fmt::ld({a.eig[k]}).substr(1) + " cm-1 with this job's masses, beyond what a molecule has (the table shows " +
+                   "-9999.99 to 99999.99): it is damaged");
     double* v = a.V + std::size_t(k) * n;
     MassWtV(-1, N, a.masses, v);
     if (gotdip) IRInt(n, v, a.D, a.dmu + 3 * std::size_t(k), IR[k]);
@@ -330,6 +340,15 @@ void freqinp(int N, int NT, FreqArrays& a, FreqModes* out) {
   int istat = -1;
   RdHESS(hess, int(hess.size()), n, s.iprint, a.H, istat);
   if (istat == -1) fatalerr(1, kModule, "No <hess> file found");
+  for (int j = 0; j < n; ++j)
+    for (int i = j; i < n; ++i) {
+      const double h = a.H[std::size_t(j) * n + i];
+      if (!(std::abs(h) <= kMaxHessElement))
+        fatalerr(11, kModule,
+                 "The Hessian file " + hess + " gives element (" + std::to_string(i + 1) + "," +
+                     std::to_string(j + 1) + ") the value " + fmt::ld({h}).substr(1) +
+                     ", beyond the 1000 hartree/bohr**2 no molecule has: it is damaged");
+    }
   // The FREQ card (no mode record asked for) on a Hessian no step of this
   // job wrote, an earlier run's: say so.
   if (out == nullptr && (!chvalexf(key::hessjob) || getchtrim(key::hessjob) != hess)) {

@@ -16,9 +16,15 @@
 //  JobScratch         the job's scratch files removed at its end, the rest kept.
 //  StdStreams         units on a pipe: buffered writes reach it on flush /
 //                     close_all; reading lines from it.
+//  Staged             staged units: the file is the old one until a
+//                     keep-close, the new one whole after it; a delete-close,
+//                     abandon_staged or a failed write leave it as it was;
+//                     an update in place (read, then write) and direct access
+//                     work on the copy; copies go to the scratch folder.
 //  WriteFailure       a write to a full device is remembered with its reason
 //                     for each kind of unit; a good unit has none.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -652,6 +658,107 @@ TEST_F(Units, StdStreamsOnPipes) {
   EXPECT_EQ(io::backspace(53), io::kErrWrongKind);
   io::close_all();
   for (int fd : {out[0], out[1], in[0]}) close(fd);
+}
+
+// Staged units: how each end of the writer leaves the file.
+TEST_F(Units, StagedEnds) {
+  struct Case {
+    const char* name;
+    io::Status status;
+    int end;  // 0 keep-close, 1 delete-close, 2 abandon_staged
+    const char* after;
+  };
+  const Case cases[] = {
+      {"replace kept", io::Status::Replace, 0, "new\n"},
+      {"replace deleted", io::Status::Replace, 1, "old\n"},
+      {"replace abandoned", io::Status::Replace, 2, "old\n"},
+      {"update kept", io::Status::Old, 0, "old\nnew\n"},
+      {"update abandoned", io::Status::Unknown, 2, "old\n"},
+  };
+  io::set_scratch_folder(dir_.string());
+  for (const Case& c : cases) {
+    put_file("f.grad", "old\n");
+    ::chmod(path("f.grad").c_str(), 0640);
+    io::OpenSpec spec;
+    spec.status = c.status;
+    spec.staged = true;
+    ASSERT_EQ(io::open(1, path("f.grad"), spec), 0) << c.name;
+    EXPECT_EQ(io::unit_path(1), path("f.grad")) << "messages name the file";
+    std::string line;
+    if (c.status != io::Status::Replace) {
+      ASSERT_EQ(io::read_line(1, line), 0) << c.name;
+      EXPECT_EQ(line, "old") << c.name;
+    }
+    ASSERT_EQ(io::write_line(1, "new"), 0);
+    ASSERT_EQ(io::flush(1), 0);
+    EXPECT_EQ(slurp("f.grad"), "old\n") << c.name << ": untouched while written";
+    if (c.end == 2) {
+      io::abandon_staged();
+      EXPECT_FALSE(io::is_open(1));
+    } else {
+      EXPECT_EQ(io::close(1, c.end == 1), 0) << c.name;
+    }
+    EXPECT_EQ(slurp("f.grad"), c.after) << c.name;
+    struct stat st {};
+    ::stat(path("f.grad").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << c.name << ": permission bits kept";
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) left += e.path().filename() != "f.grad";
+    EXPECT_EQ(left, 0) << c.name << ": no copy left";
+  }
+  // A file that did not exist appears only at the keep-close.
+  io::OpenSpec spec;
+  spec.status = io::Status::Replace;
+  spec.staged = true;
+  ASSERT_EQ(io::open(2, path("new.mos"), spec), 0);
+  EXPECT_FALSE(fs::exists(path("new.mos")));
+  EXPECT_EQ(io::close(2), 0);
+  EXPECT_TRUE(fs::exists(path("new.mos")));
+  spec.status = io::Status::Old;
+  EXPECT_EQ(io::open(2, path("absent"), spec), io::kErrNotFound);
+  io::set_scratch_folder("");
+}
+
+// Direct access on a staged copy of an existing file, and the copy's place:
+// the scratch folder on the file's file system, beside the file otherwise.
+TEST_F(Units, StagedDirectAndPlace) {
+  io::set_scratch_folder(dir_.string());
+  const std::string f = path("d.hess");
+  {
+    io::OpenSpec spec{io::Status::Replace, io::Form::Unformatted, io::Access::Direct, 8};
+    ASSERT_EQ(io::open(3, f, spec), 0);
+    const double a = 1.5, b = 2.5;
+    ASSERT_EQ(io::write_direct(3, 1, io::bytes_of(a)), 0);
+    ASSERT_EQ(io::write_direct(3, 2, io::bytes_of(b)), 0);
+    ASSERT_EQ(io::close(3), 0);
+  }
+  io::OpenSpec spec{io::Status::Old, io::Form::Unformatted, io::Access::Direct, 8};
+  spec.staged = true;
+  ASSERT_EQ(io::open(3, f, spec), 0);
+  double v = 0;
+  ASSERT_EQ(io::read_direct(3, 2, io::bytes_of_mut(v)), 0);
+  EXPECT_EQ(v, 2.5);
+  v = 7.0;
+  ASSERT_EQ(io::write_direct(3, 1, io::bytes_of(v)), 0);
+  ASSERT_EQ(io::close(3), 0);
+  std::ifstream in(f, std::ios::binary);
+  double both[2] = {};
+  in.read(reinterpret_cast<char*>(both), sizeof both);
+  EXPECT_EQ(both[0], 7.0);
+  EXPECT_EQ(both[1], 2.5);
+
+  const std::string here = io::stage_path(f);
+  EXPECT_EQ(fs::path(here).parent_path(), dir_) << here;
+  EXPECT_NE(here, io::stage_path(f)) << "each copy has a name of its own";
+  EXPECT_EQ(fs::path(here).filename().string().rfind("xal_stage_" + std::to_string(::getpid()) + "_", 0), 0u)
+      << here;
+  // /proc is another file system: the copy of a file in this folder goes
+  // beside it, hidden.
+  io::set_scratch_folder("/proc");
+  const std::string beside = io::stage_path(f);
+  EXPECT_EQ(fs::path(beside).parent_path(), dir_) << beside;
+  EXPECT_EQ(fs::path(beside).filename().string()[0], '.') << beside;
+  io::set_scratch_folder("");
 }
 
 }  // namespace

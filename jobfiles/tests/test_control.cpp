@@ -4,8 +4,12 @@
 //    their field.
 //  Rdcntrl: values read back by type, key lengths, first occurrence, keys
 //    after "$end", and the fatal messages.
-//  Utilities: AppendFile, CopyTxt, rmblank, uniqnam; files renamed over
+//  Utilities: AppendFile, CopyTxt, rmblank, uniqnam; a stop during a staged
+//    write; files renamed over
 //    their targets together (all or nothing).
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "jobfiles/control.h"
@@ -147,34 +151,28 @@ TEST_F(Rdcntrl, LeftoverScratchCopyIsReplaced) {
   EXPECT_FALSE(std::filesystem::exists(dir / "job.tempppxx"));
 }
 
-// Only a regular file of the job is removed from the scratch copy's
-// place: a folder or a symbolic link there stops the update, and the
-// control file and whatever the link names stay as they were.
-TEST_F(Rdcntrl, ScratchCopyPlaceHoldingNoFileOfTheJobStops) {
-  const std::string control = "$natoms      1\n$end\n";
+// The update goes through a staged copy outside the job folder: a folder
+// or a symbolic link where older runs put their scratch copy is left as
+// it is, and whatever the link names too.
+TEST_F(Rdcntrl, OldScratchCopyPlaceHoldingNoFileIsLeftAlone) {
   struct Case {
     const char* why;
     void (*make)(const std::filesystem::path& at, const std::filesystem::path& target);
-    const char* message;
   };
   const Case cases[] = {
-      {"a folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); },
-       " is a folder where the scratch copy goes: remove it"},
+      {"a folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); }},
       {"a symbolic link", [](const auto& at, const auto& target) {
          std::filesystem::create_symlink(target, at);
-       }, " is not a file of this job where the scratch copy goes: remove it"},
+       }},
   };
   for (const Case& c : cases) {
-    put("job.control", control);
+    put("job.control", "$natoms      1\n$end\n");
     put("kept.txt", "someone else's file\n");
     c.make(dir / "job.tempppxx", dir / "kept.txt");
-    const std::string msg = fatal_of([&] {
-      open_old(1, "job.control");
-      wrcntrl(1, 7, "$natoms", 1, 2, 0, "");
-    });
-    EXPECT_NE(msg.find("job.tempppxx" + std::string(c.message)), std::string::npos)
-        << c.why << ": " << msg;
-    EXPECT_EQ(read_file("job.control"), control) << c.why;
+    open_old(1, "job.control");
+    wrcntrl(1, 7, "$natoms", 1, 2, 0, "");
+    io::close(1);
+    EXPECT_EQ(read_file("job.control"), "$natoms      2\n$end\n") << c.why;
     EXPECT_EQ(read_file("kept.txt"), "someone else's file\n") << c.why;
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / "job.tempppxx")))
         << c.why << ": left in place";
@@ -266,13 +264,44 @@ TEST_F(Utilities, CopyTxtKeepsWholeLines) {
   CopyTxt("b.txt", "b.txt");
   EXPECT_EQ(read_file("b.txt"), "first\n" + wide + "\n") << "a copy onto itself changes nothing";
   EXPECT_FALSE(std::filesystem::exists("job.tempppxx")) << "the copy went through its scratch copy";
-  // The copy is written beside and renamed over: when it cannot be, the
-  // destination stays whole.
-  std::filesystem::create_directory("job.tempppxx");
+  // The copy is staged and renamed over: when its write fails (past the
+  // file-size limit), the destination stays whole.
   put("c.txt", "kept\n");
-  EXPECT_NE(fatal_of([&] { CopyTxt("a.txt", "c.txt"); }).find("CopyTxt"), std::string::npos);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit small = was;
+  small.rlim_cur = 4;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const std::string msg = fatal_of([&] { CopyTxt("a.txt", "c.txt"); });
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_NE(msg.find("CopyTxt"), std::string::npos) << msg;
   EXPECT_EQ(read_file("c.txt"), "kept\n");
-  std::filesystem::remove("job.tempppxx");
+}
+
+// A stop in the middle of a staged write (the fatal-error routine) leaves
+// the file as it was and no copy behind; the commit then replaces it whole.
+TEST_F(Utilities, StopDuringStagedWriteKeepsTheFile) {
+  put("job.grad", "$gradient\nearlier\n$end\n");
+  io::set_scratch_folder(dir.string());
+  const std::string msg = fatal_of([&] {
+    jfio::open_staged(40, "job.grad", io::Status::Replace, "test");
+    jfio::write(40, "$gradient", "test");
+    fatalerr(1, "test", "stopped half way");
+  });
+  EXPECT_NE(msg.find("stopped half way"), std::string::npos) << msg;
+  EXPECT_FALSE(io::is_open(40));
+  EXPECT_EQ(read_file("job.grad"), "$gradient\nearlier\n$end\n");
+  jfio::open_staged(40, "job.grad", io::Status::Replace, "test");
+  jfio::write(40, "$gradient", "test");
+  jfio::write(40, "$end", "test");
+  jfio::commit(40, "test");
+  EXPECT_EQ(read_file("job.grad"), "$gradient\n$end\n");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    entries += e.path().filename().string().find("xal_stage_") != std::string::npos;
+  EXPECT_EQ(entries, 0) << "no staged copy left";
+  io::set_scratch_folder("");
 }
 
 // Two files replaced as a pair: both or neither, whichever rename fails.

@@ -45,7 +45,7 @@ struct DynState {
   DynOptions opt;
   PoolWord first = 0;  // first pool word of the arrays (0: none reserved)
   int natoms = 0;
-  std::string trajec, partial;  // .trajec and the file its frames go to
+  std::string trajec;  // .trajec, open staged while the loop runs
 };
 DynState g_dyn;
 
@@ -92,23 +92,20 @@ DynArrays arrays_of(PoolWord first, int natoms) {
   return a;
 }
 
-// The frames of this run go to a file beside .trajec, renamed over it when
-// the run ends: a run that stops early leaves an earlier .trajec whole.
+// The frames of this run go to a staged copy of .trajec, renamed over it
+// when the run ends: a run that stops early leaves an earlier .trajec whole.
 void open_trajectory() {
-  if (io::is_open(kTrajUnit)) io::close(kTrajUnit);
+  if (io::is_open(kTrajUnit)) io::close(kTrajUnit, true);
   g_dyn.trajec = jfio::job_file(".trajec");
-  g_dyn.partial = g_dyn.trajec + ".new";
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
-  if (io::open(kTrajUnit, g_dyn.partial, spec) != 0)
-    fatalerr(3, kModule, "Unable to write the trajectory file " + g_dyn.partial);
+  spec.staged = true;
+  if (io::open(kTrajUnit, g_dyn.trajec, spec) != 0)
+    fatalerr(3, kModule, "Unable to write the trajectory file " + g_dyn.trajec);
 }
 
 void close_trajectory() {
-  if (io::close(kTrajUnit) != 0) fatalerr(3, kModule, "Unable to write the trajectory file " + g_dyn.partial);
-  std::error_code ec;
-  std::filesystem::rename(g_dyn.partial, g_dyn.trajec, ec);
-  if (ec) fatalerr(3, kModule, "Unable to replace " + g_dyn.trajec + ": " + ec.message());
+  if (io::close(kTrajUnit) != 0) fatalerr(3, kModule, "Unable to replace " + g_dyn.trajec);
 }
 
 // The geometry of the next step into .coord (F20.14 positions): one the
@@ -133,7 +130,7 @@ void write_coord(int k, int natoms, std::span<const std::string> labels, const D
 const DynOptions& dyn_options() { return g_dyn.opt; }
 
 void dyna_reset() {
-  if (io::is_open(kTrajUnit)) io::close(kTrajUnit);
+  if (io::is_open(kTrajUnit)) io::close(kTrajUnit, true);
   g_dyn = DynState{};
 }
 

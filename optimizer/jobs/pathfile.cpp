@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/fatal.h"
+#include "framework/units.h"
 #include "optimizer/jobs/rpath.h"
 
 namespace xal {
@@ -130,12 +131,16 @@ void write_path_file(const std::string& path, const PathState& s, const PathVect
     for (std::size_t i = 0; i < 3 * n; ++i) r2.a(i < z->names.size() ? z->names[i] : "", 8);
     frame(out, r2);
   }
-  const std::string tmp = path + ".new";
+  const std::string tmp = io::stage_path(path);
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
     f.close();
-    if (!f) fatalerr(4, kModule, "Unable to write the path file " + tmp);
+    if (!f) {
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      fatalerr(4, kModule, "Unable to write the path file " + path);
+    }
   }
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);

@@ -54,12 +54,12 @@ void read_exact(int unit, const std::string& name, int rec, std::span<std::byte>
 
 namespace {
 
-// The records into `name` through `name`.new renamed over it; a failure
+// The records into `name` through a staged copy renamed over it; a failure
 // leaves the old file and stops naming it (`what`).
 void write_beside(const std::string& name, std::string_view routine, std::string_view what,
                   std::initializer_list<std::span<const std::byte>> records) {
   const int unit = free_unit(routine);
-  const std::string part = name + ".new";
+  const std::string part = io::stage_path(name);
   if (io::open(unit, part, unformatted(io::Status::Replace)) != 0)
     fatalerr(1, routine, "COSMO: cannot open the " + std::string(what) + " " + name);
   bool ok = true;

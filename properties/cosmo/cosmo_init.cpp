@@ -132,7 +132,7 @@ void refuse_bad_values(const OptCard<Word, kWords>& c) {
 void copy_user_radii(int inp, const std::string& file) {
   const int unit = cosmo_free_unit(20, 99);
   if (unit == 0) fatalerr(1, kRoutine, "cannot find a free channel");
-  const std::string part = file + ".new";
+  const std::string part = io::stage_path(file);
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   if (io::open(unit, part, spec) != 0)

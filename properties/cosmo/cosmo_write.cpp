@@ -40,8 +40,8 @@ void cosmo_write(const int* nucchg, const int* iatsp, double etot, const double*
     status = -1;
     return;
   }
-  // Written beside the file and renamed over it.
-  const std::string part = name + ".new";
+  // Written to a staged copy and renamed over the file.
+  const std::string part = io::stage_path(name);
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   if (io::open(unit, part, spec) != 0) {

@@ -23,9 +23,9 @@ void writsude(int nip, const double* reals, const int* ints, int& status, std::s
     cosmo_fail(status, message, "COSMO: get_file: cannot find free filehandle");
     return;
   }
-  // Written beside the file and renamed over it: a failure leaves the old
+  // Written to a staged copy renamed over the file: a failure leaves the old
   // file (or none) in place.
-  const std::string part = name + ".new";
+  const std::string part = io::stage_path(name);
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   if (io::open(unit, part, spec) != 0) {

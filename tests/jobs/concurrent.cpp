@@ -15,10 +15,21 @@
 //      file of the job folder or the scratch root changes (byte for byte).
 //  RunLock.KilledRunDoesNotBlockTheNext   after SIGKILL (no clean-up
 //      possible) the next run of the deck runs.
+//  RunLock.SaveNameCoversOtherDecks   two decks of different names that
+//      both write under one name ("file save=shared"): the second stops at
+//      once, naming the running one, and no shared file changes.
+//  Killed.WriterLeavesWholeFiles   SIGKILL at varied moments of a loop
+//      that writes .grad, .control and .coord on every pass (once the
+//      output holds a line, or at the n-th opening of job.grad, which a
+//      writer that truncates the file in place would leave empty): each is
+//      afterwards the earlier one or a new one whole, and no copy or
+//      scratch file is left in the job folder.
 //
 // The program under test is the build's XALv33, or XAL_JOBS_EXE when set.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -153,10 +164,10 @@ class Jobs : public ::testing::Test {
   }
   // Starts the job of folder f; its standard streams go to files in
   // `streams` (f unless given).
-  pid_t start(const fs::path& f, const fs::path& streams = {}) {
+  pid_t start(const fs::path& f, const fs::path& streams = {}, const std::string& deck = "job.inp") {
     const fs::path to = streams.empty() ? f : streams;
     childproc::Spec s;
-    s.args = {exe(), "job.inp"};
+    s.args = {exe(), deck};
     s.env = env_;
     s.folder = f.string();
     s.out = (to / "stdout.txt").string();
@@ -177,7 +188,10 @@ class Jobs : public ::testing::Test {
   // folder holds the DIIS file); -1 when it ended before.
   pid_t start_long(const fs::path& f) {
     folder(f.filename().string(), long_deck());
-    const pid_t pid = start(f);
+    return scf_running(start(f), f);
+  }
+  // The job `pid` once its SCF runs; -1 when it ended before.
+  pid_t scf_running(pid_t pid, const fs::path& f) {
     if (pid <= 0) return -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < until) {
@@ -360,6 +374,123 @@ TEST_F(RunLock, KilledRunDoesNotBlockTheNext) {
   folder("job", "titl short\n" + water(1.0) + "basis=sto-3g\nscf\n");
   EXPECT_EQ(run(f), 0) << slurp(f / "stderr.txt");
   EXPECT_EQ(scratchroot::run_folders(root_), left) << "the second run's folder goes";
+}
+
+TEST_F(RunLock, SaveNameCoversOtherDecks) {
+  const fs::path f = folder("shared", "file save=shared\n" + long_deck());
+  fs::rename(f / "job.inp", f / "a.inp");
+  std::ofstream(f / "b.inp") << "file save=shared\ntitl short\n" + water(1.1) + "basis=sto-3g\nscf\n";
+  const pid_t first = scf_running(start(f, {}, "a.inp"), f);
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(::kill(first, SIGSTOP), 0);
+  const fs::path f2 = base_ / "second";
+  fs::create_directories(f2);
+  const auto before = snapshot({f});
+  const pid_t second = start(f, f2, "b.inp");
+  ASSERT_GT(second, 0);
+  const auto e = childproc::wait_for(second, 120);
+  const auto after = snapshot({f});
+  ::kill(first, SIGCONT);
+  ::kill(first, SIGTERM);
+  childproc::wait_for(first, kJobSeconds);
+
+  EXPECT_FALSE(e.timed_out);
+  EXPECT_EQ(e.status, 1);
+  const std::string err = slurp(f2 / "stderr.txt");
+  EXPECT_NE(err.find("Job " + scratchroot::job_path(f, "shared") + " is running (process " +
+                     std::to_string(first) + "); this run stops and changes no file"),
+            std::string::npos)
+      << err;
+  for (const auto& [path, bytes] : before) {
+    if (fs::path(path).stem() != "shared") continue;
+    const auto it = after.find(path);
+    EXPECT_TRUE(it != after.end() && it->second == bytes) << path << " changed";
+  }
+  for (const auto& [path, bytes] : after)
+    if (!before.count(path) && fs::path(path).stem() == "shared") ADD_FAILURE() << path << " is new";
+}
+
+// A job file as the program writes it: its header line first and "$end"
+// closing its last section (a file cut by a kill lacks either).
+void expect_whole(const fs::path& p, const std::string& head, const std::string& when) {
+  if (!fs::exists(p)) return;
+  const std::string t = slurp(p);
+  EXPECT_EQ(t.rfind(head, 0), 0u) << when << ": " << p.filename() << " begins\n" << t.substr(0, 80);
+  EXPECT_TRUE(t.ends_with("$end\n")) << when << ": " << p.filename() << " is cut:\n" << t;
+}
+
+using Killed = Jobs;
+
+TEST_F(Killed, WriterLeavesWholeFiles) {
+  struct Moment {
+    const char* text;  // the output line the kill waits for; none: the
+                       // count-th opening of job.grad (reads and writes)
+    int count;         // its occurrence
+  };
+  const Moment moments[] = {{"The Analytical Forces Module", 2}, {"Maximum Cartesian force", 3},
+                            {"The Analytical Forces Module", 5}, {"Maximum Cartesian force", 7},
+                            {"The Analytical Forces Module", 9}, {"Maximum Cartesian force", 8},
+                            {nullptr, 2}, {nullptr, 3}, {nullptr, 4}, {nullptr, 5}, {nullptr, 6},
+                            {nullptr, 7}, {nullptr, 8}, {nullptr, 9}};
+  const fs::path f = folder("killed", "titl short\n" + water(1.05) + "basis=sto-3g\nscf\nforc\n");
+  ASSERT_EQ(run(f), 0) << slurp(f / "stderr.txt");
+  const std::string earlier = slurp(f / "job.grad");
+  ASSERT_FALSE(earlier.empty());
+  std::ofstream(f / "job.inp") << "titl long\n" + water(1.0) +
+                                      "basis=sto-3g\nscf thre=9\nforc\nnumh\nscf thre=9\nforc\njump\n";
+  for (const Moment& m : moments) {
+    const std::string when =
+        (m.text ? std::string(m.text) : std::string("opening of job.grad")) + " #" + std::to_string(m.count);
+    // Openings of files in the job folder, watched before the job starts.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, f.c_str(), IN_OPEN), 0);
+    const pid_t pid = start(f);
+    ASSERT_GT(pid, 0);
+    bool reached = false;
+    int opened = 0;
+    for (;;) {
+      if (m.text) {
+        const std::string out = slurp(f / "job.out");
+        int n = 0;
+        for (std::size_t at = out.find(m.text); at != std::string::npos; at = out.find(m.text, at + 1)) ++n;
+        reached = n >= m.count;
+      } else {
+        pollfd p{watch, POLLIN, 0};
+        ::poll(&p, 1, 100);
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; !reached && (got = ::read(watch, buf, sizeof buf)) > 0;)
+          for (ssize_t at = 0; at < got && !reached;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            if (ev->len > 0 && std::string(ev->name) == "job.grad") reached = ++opened >= m.count;
+            at += ssize_t(sizeof(inotify_event) + ev->len);
+          }
+      }
+      if (reached) break;
+      int st = 0;
+      if (::waitpid(pid, &st, WNOHANG) == pid) break;
+      if (m.text) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (reached) ::kill(pid, SIGKILL);
+    ::close(watch);
+    childproc::wait_for(pid, kJobSeconds);
+    ASSERT_TRUE(reached) << when << ": the job ended before";
+    EXPECT_TRUE(fs::exists(f / "job.grad")) << when;
+    expect_whole(f / "job.grad", "$gradient", when);
+    expect_whole(f / "job.control", "", when);
+    expect_whole(f / "job.coord", "$coordinates", when);
+    expect_whole(f / "job.sym", "$symmetry", when);
+    for (const auto& e : fs::directory_iterator(f)) {
+      const std::string name = e.path().filename().string();
+      if (name == "stdout.txt" || name == "stderr.txt") continue;
+      EXPECT_TRUE(name.rfind("job.", 0) == 0 && name.find("tempppxx") == std::string::npos &&
+                  !name.ends_with(".new"))
+          << when << ": " << name << " left in the job folder";
+    }
+    // The loop's checkpoint stops a rerun ("delete it to start anew").
+    fs::remove(f / "job.hesschk");
+  }
+  EXPECT_FALSE(slurp(f / "job.grad").empty());
 }
 
 }  // namespace
