@@ -29,6 +29,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/linalg.h"
+#include "jobfiles/ckptfile.h"
 #include "jobfiles/derivfiles.h"
 #include "jobfiles/resultsec.h"
 #include "optimizer/jobs/optstate.h"
@@ -406,30 +407,51 @@ TEST_F(OptJob, RerunOfTheDeckAfterAStop) {
 }
 
 TEST_F(OptJob, RelaxedScanKeepsItsConstraint) {
-  // A scan record of the bond 1-2: the optimisation holds it at its
-  // starting value over every pass (the checkpoint keeps the constraint).
-  fresh(triatomic);
-  auto& m = xal::module_table();
-  bool written = false;
-  m.optcard = [&written](int inp, int ncycle, int nreal) {
-    if (!written) {
-      xal::io::OpenSpec spec;
-      spec.status = xal::io::Status::Old;
-      ASSERT_EQ(xal::io::open(47, "job.control", spec), 0);
-      xal::WrSCAN(47, false, "stre", 1, 2, 0, 0, 1.0, 1.2, 0.1);
-      xal::io::close(47);
-      std::ofstream("job.scan") << "scan\n";
-      written = true;
+  // A scan record of the bond 1-2 and a scan file this job wrote: the
+  // optimisation holds the bond at its starting value over every pass (the
+  // checkpoint keeps the constraint). A scan file of an earlier job (no
+  // scan card of this one wrote it) is passed over, said on output and log.
+  for (const bool this_job : {true, false}) {
+    SCOPED_TRACE(this_job ? "this job's scan" : "an earlier job's scan file");
+    fresh(triatomic);
+    auto& m = xal::module_table();
+    bool written = false;
+    m.optcard = [&written, this_job](int inp, int ncycle, int nreal) {
+      if (!written) {
+        xal::io::OpenSpec spec;
+        spec.status = xal::io::Status::Old;
+        ASSERT_EQ(xal::io::open(47, "job.control", spec), 0);
+        xal::WrSCAN(47, false, "stre", 1, 2, 0, 0, 1.0, 1.2, 0.1);
+        xal::io::close(47);
+        if (this_job) {
+          xal::CkptOut rec;
+          rec.record();
+          rec.io(0);
+          xal::ckpt_write_records(47, "job.scan", rec, "test");
+        } else {
+          std::ofstream("job.scan") << "scan\n";
+        }
+        written = true;
+      }
+      xal::optcard(inp, ncycle, nreal);
+    };
+    const auto t = run_model(optjob::deck(kStart, std::string("opti") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0"), 3);
+    ASSERT_EQ(t.status, 0) << out();
+    ASSERT_GT(geometries.size(), 3u);
+    const std::string warning = "**WARNING** The scan file job.scan is an earlier job's (no scan card of this job "
+                                "wrote it): not used, the optimization holds no scanned coordinate\n";
+    if (this_job) {
+      const double r0 = optjob::dist(geometries.front(), 1, 2);
+      for (const Vec& x : geometries) EXPECT_NEAR(optjob::dist(x, 1, 2), r0, 1e-6);
+      EXPECT_EQ(out().find(warning), std::string::npos);
+      EXPECT_NEAR(optjob::dist(geometries.back(), 1, 3), kR0, 1e-5);
+      EXPECT_NEAR(optjob::angle(geometries.back(), 2, 1, 3), kA0, 1e-5);
+    } else {
+      EXPECT_NE(out().find(warning), std::string::npos) << out();
+      EXPECT_NE(log().find(warning), std::string::npos);
+      expect_minimum(geometries.back(), 1e-5);
     }
-    xal::optcard(inp, ncycle, nreal);
-  };
-  const auto t = run_model(optjob::deck(kStart, std::string("opti") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0"), 3);
-  ASSERT_EQ(t.status, 0) << out();
-  const double r0 = optjob::dist(geometries.front(), 1, 2);
-  ASSERT_GT(geometries.size(), 3u);
-  for (const Vec& x : geometries) EXPECT_NEAR(optjob::dist(x, 1, 2), r0, 1e-6);
-  EXPECT_NEAR(optjob::dist(geometries.back(), 1, 3), kR0, 1e-5);
-  EXPECT_NEAR(optjob::angle(geometries.back(), 2, 1, 3), kA0, 1e-5);
+  }
 }
 
 TEST_F(OptJob, DistanceConstraint) {
