@@ -16,6 +16,9 @@
 //       the start again): the warning, every later evaluation at the
 //       geometry of the run without a stop, bit for bit; a checkpoint of
 //       another z-matrix refused
+//   OptJob.CheckpointOfAnotherOptimizationIsNotContinued  an earlier
+//       job's checkpoint of other coordinates, search type or options: not
+//       used (the line says why), the run that of a fresh folder
 //   OptJob.BendGoingLinear   a bend of the internal coordinates reaching
 //       180 degrees in the back-transformation: Cartesians from there on
 #include <gtest/gtest.h>
@@ -404,6 +407,43 @@ TEST_F(OptJob, RerunOfTheDeckAfterAStop) {
   EXPECT_EQ(xal::getchtrim("errm2"),
             " The checkpoint job.optchk names z-matrix parameter 1 \"r1\", job.zmat another; delete it to start anew");
   EXPECT_EQ(drvtest::slurp(dir / "job.optchk"), before);
+}
+
+TEST_F(OptJob, CheckpointOfAnotherOptimizationIsNotContinued) {
+  // A job stopped after the first pass of an optimisation; then a plain
+  // "opti" in that folder: the checkpoint is another optimisation's, the
+  // line says why, and every evaluation is the fresh folder's, bit for bit.
+  const std::string plain = std::string("opti") + kTight + "\nscf\njump\n";
+  fresh(triatomic);
+  ASSERT_EQ(run_model(optjob::deck(kStart, plain, "geom=xal bohr symm=0"), 3).status, 0) << out();
+  const std::vector<Vec> whole = geometries;
+  ASSERT_GT(whole.size(), 3u);
+  const struct {
+    const char* options;  // after the tight tolerances, which they may replace
+    const char* why;
+  } cases[] = {
+      {"coor=cart", "coordinates Cartesian, this job's card delocalised internal"},
+      {"type=ts", "a search for a transition state, this job's card for a minimum"},
+      {"gtol=0.1 dtol=0.1 etol=0.1", "the option $gtol 0.1"},
+      {"dmax=0.001", "the option $stepsize 0.001"},
+      {"upda=powell", "the option $update 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    fresh(triatomic);
+    ASSERT_EQ(run_model(optjob::deck(kStart, std::string("opti") + kTight + " " + c.options + "\nscf\nstop\njump\n",
+                                     "geom=xal bohr symm=0"), 3).status, 0) << out();
+    ASSERT_TRUE(std::filesystem::exists(dir / "job.optchk"));
+    xaltest::reset_program_state();
+    geometries.clear();
+    ASSERT_EQ(run_model(optjob::deck(kStart, plain, "geom=xal bohr symm=0"), 3).status, 0) << out();
+    const std::string line = "**WARNING** The checkpoint job.optchk is of another optimization (" + std::string(c.why);
+    EXPECT_NE(out().find(line), std::string::npos) << out();
+    EXPECT_NE(log().find(line), std::string::npos);
+    EXPECT_NE(out().find("): not used, the optimization starts anew\n"), std::string::npos);
+    ASSERT_EQ(geometries.size(), whole.size());
+    for (std::size_t k = 0; k < whole.size(); ++k) EXPECT_EQ(geometries[k], whole[k]) << "evaluation " << k + 1;
+  }
 }
 
 TEST_F(OptJob, RelaxedScanKeepsItsConstraint) {
