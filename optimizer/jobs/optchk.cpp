@@ -11,8 +11,8 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
-#include "framework/keys.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"

@@ -337,9 +337,7 @@ void optdrive(OptState& s, bool& finished) {
   if (std::abs(s.opt[opt::optcoord]) == 2) need_zmat_geometry(kModule, 42, "opti");
   if (std::exchange(g_new_run, false)) {
     g_first_cycle = std::max(s.ncycle, 0);
-    optrec card = s.opt;
-    if (restart) RdOPTKEY(card);
-    g_cycle_limit = card[opt::optcycle];
+    g_cycle_limit = (restart ? s.origin.card : s.opt)[opt::optcycle];
   }
   const bool restored = std::exchange(g_restored, false);
   if (restart && !checkpoint_geometry(s, xcoord)) {
