@@ -11,6 +11,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/optcard.h"
@@ -297,6 +298,26 @@ namespace {
 // other ("path" counts as "scan").
 std::string_view loop_kind(std::string_view w) { return w == "path" ? "scan" : w; }
 
+// Does the geometry card on `line` ("geom" or "nucl") take the z-matrix
+// style? Its style is the value of styl=, else nucl=, else geom=.
+bool zmat_geometry_card(const std::string& line) {
+  std::string style[3];  // geom, nucl, styl
+  int pos = 1, nc = 0, eq = 0;
+  std::string word, value;
+  for (;;) {
+    Rdword(line, pos, 80, word, 4, nc, eq);
+    if (nc == 0) break;
+    lowcase(word, 4);
+    if (!eq) continue;
+    int vn = 0, veq = 0;
+    Rdword1(line, pos, 80, value, 256, vn, veq);
+    const int k = word == "geom" ? 0 : word == "nucl" ? 1 : word == "styl" ? 2 : -1;
+    if (k >= 0) style[k] = lower(trim(value));
+  }
+  const std::string& s = !style[2].empty() ? style[2] : !style[1].empty() ? style[1] : style[0];
+  return s.compare(0, 4, "zmat") == 0;
+}
+
 }  // namespace
 
 void checkloop(int inp) {
@@ -310,6 +331,7 @@ void checkloop(int inp) {
   std::string first = lower(text.substr(0, 4));
   std::vector<Open> open{{first, text}};
   int nread = 1;
+  bool front_zmat = false;  // a z-matrix geometry card in the loop's own body
   auto refuse = [&](int num, const std::string& why) {
     fatalerr(num, "Problem in main DRIVER", "The " + first + " card \"" + text + "\" " + why);
   };
@@ -320,6 +342,7 @@ void checkloop(int inp) {
     ++nread;
     std::string w = line.substr(0, 4);
     lowcase(w, 4);
+    if (open.size() == 1 && (w == "geom" || w == "nucl") && zmat_geometry_card(line)) front_zmat = true;
     if (w == "jump") {
       if (open.back().word == "path" && !open.back().closed)
         refuse(6, "opens a path loop whose jump card comes before its closing bare path card: the loop is "
@@ -348,6 +371,7 @@ void checkloop(int inp) {
                                    : "a scan and a path loop cannot run one inside the other"));
     open.push_back({w, rtrim(trim(line))});
   }
+  set_loop_without_zmat_geometry(first, !front_zmat);
   for (int i = 0; i < nread; ++i) io::backspace(inp);
 }
 

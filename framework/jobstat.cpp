@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,8 @@ namespace {
 std::vector<std::pair<std::string, std::string>> g_loops;
 // The loop card whose pass wrote the geometry no SCF has seen.
 std::string g_loop_geometry;
+// Loop cards whose body holds no z-matrix geometry card.
+std::set<std::string, std::less<>> g_without_zmat;
 
 }  // namespace
 
@@ -78,10 +82,19 @@ std::string loop_passes() {
 void set_loop_geometry(std::string_view card) { g_loop_geometry.assign(card); }
 const std::string& loop_geometry() { return g_loop_geometry; }
 
+void set_loop_without_zmat_geometry(std::string_view loop, bool without) {
+  if (without)
+    g_without_zmat.emplace(loop);
+  else if (const auto it = g_without_zmat.find(loop); it != g_without_zmat.end())
+    g_without_zmat.erase(it);
+}
+bool loop_without_zmat_geometry(std::string_view loop) { return g_without_zmat.find(loop) != g_without_zmat.end(); }
+
 void jobstat_reset() {
   for (int& j : jobstat) j = 0;
   g_loops.clear();
   g_loop_geometry.clear();
+  g_without_zmat.clear();
 }
 
 }  // namespace xal

@@ -54,6 +54,13 @@ std::string loop_passes();
 void set_loop_geometry(std::string_view card);
 const std::string& loop_geometry();
 
+// The loop cards ("opti", "scan", "path") whose body, as the driver's loop
+// check read it before their first pass, holds at its own level no
+// geometry card of the z-matrix style (geom=zmat), which rebuilds .coord
+// from the .zmat a z-matrix pass writes. Not set: no such body was seen.
+void set_loop_without_zmat_geometry(std::string_view loop, bool without);
+bool loop_without_zmat_geometry(std::string_view loop);
+
 // The results of earlier cards that a step reads: the nuclear data of a
 // geometry card ("inuc") and the tables of a basis card of this job ("ncf"
 // at least 1). Without them the job stops (fatal 1 under `module`) with

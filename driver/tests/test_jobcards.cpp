@@ -3,6 +3,7 @@
 //  CalcCard    CALC values; the method always starts from "abin"
 //  JumpCard    where JUMP leaves the deck: numbered, nested, path, faults
 //  SeekJump    leaving a loop past its JUMP card
+//  CheckLoop   the loop check's record of a z-matrix geometry card
 //  SeekCard    going back to an earlier card by word
 //  CleanCard   files removed by CLEAN and CLEAN ALL
 //  CheckFiles  chkcopy: copies, missing .coord, never onto itself
@@ -18,6 +19,7 @@
 #include "driver/jobenv.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/jobstat.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
@@ -241,6 +243,32 @@ TEST_F(SeekJump, MissingJumpStops) {
   deck({"opti", "a"}, 1);
   xaltest::expect_termination([] { xal::seekjump(30); });
   EXPECT_EQ(error_lines(), "** Error no. 2 in Problem in main DRIVER **| Unable to find matching JUMP line in input deck!");
+}
+
+using CheckLoop = CardJob;
+
+TEST_F(CheckLoop, RecordsAZmatrixGeometryCardOfTheLoopsOwnBody) {
+  const struct {
+    const char* name;
+    std::vector<std::string> deck;
+    bool without;
+  } cases[] = {
+      {"geom=zmat", {"opti coor=zmat", "geom=zmat", "scf", "forc", "jump"}, false},
+      {"none", {"opti coor=zmat", "scf", "forc", "jump"}, true},
+      {"another style", {"opti coor=zmat", "geom=xal", "scf", "jump"}, true},
+      {"nucl=", {"scan zmat r1 x 0.9 1.0 0.05", "nucl=zmat", "scf", "jump"}, false},
+      {"styl= over geom=", {"scan zmat r1 x 0.9 1.0 0.05", "geom=xal styl=zmat", "scf", "jump"}, false},
+      {"upper case", {"opti coor=zmat", "GEOM=ZMAT", "scf", "jump"}, false},
+      {"only in a loop inside", {"scan zmat r1 x 0.9 1.0 0.05", "opti", "geom=zmat", "jump", "jump"}, true},
+      {"after a loop inside", {"scan zmat r1 x 0.9 1.0 0.05", "opti", "jump", "geom=zmat", "jump"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deck(c.deck);
+    xal::checkloop(30);
+    EXPECT_EQ(xal::loop_without_zmat_geometry(c.deck[0].substr(0, 4)), c.without);
+    EXPECT_EQ(next_line(), c.deck[0]) << "the deck back on the loop card";
+  }
 }
 
 using SeekCard = CardJob;

@@ -254,6 +254,13 @@ void RdOPTKEY(optrec& iopt);
 // run-time Hessian states -3 to 2; mode 0 to 3 natoms): its text, empty
 // when every element fits. The coordinate choice is not checked.
 std::string optrec_outside(const optrec& o, int natoms);
+// The first option in which the records of two cards differ, the cycle
+// limit and the print level aside: "the coordinates z-matrix, this job's
+// card delocalised internal"; empty when none does.
+std::string optrec_difference(const optrec& was, const optrec& now);
+// FNV-1a hash of the lines of the options file's sections ($fix, $dummy,
+// $constraint, $connect, $surface); 0 when there is no options file.
+std::uint64_t opt_sections_hash();
 // $connect (fixed columns) into ic(natoms, natoms); iw: mxc integers.
 void RdOPTCONN(int natoms, int nline, int mxc, int iprnt, std::span<int> iw, std::span<int> ic);
 // $connect of the options file fname, free format.

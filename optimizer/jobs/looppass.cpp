@@ -5,10 +5,13 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "jobfiles/fileio.h"
 #include "jobfiles/symfile.h"
 
 namespace xal {
@@ -38,6 +41,15 @@ void loop_memory_status(std::string_view title, long long needed) {
   io::write_line(u, " " + std::string(title) + " memory status:");
   io::write_line(u, fmt::ff("(' memory needed=',I9,' high water=',I9,' total available memory=',I9)",
                             {needed, highw, avail}));
+}
+
+void need_zmat_geometry(std::string_view module, int num, std::string_view card) {
+  if (!loop_without_zmat_geometry(card)) return;
+  const std::string coord = jfio::job_file(".coord");
+  fatalerr(num, module,
+           "The " + std::string(card) + " loop in z-matrix coordinates holds no geom=zmat card (without lines, "
+           "first in the loop) to rebuild " + coord + " from the " + jfio::job_file(".zmat") + " each pass writes; " +
+           coord + " is kept");
 }
 
 }  // namespace xal

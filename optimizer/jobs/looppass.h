@@ -24,4 +24,8 @@ LoopSymmetry read_loop_symmetry(int N, int ntrans);
 // available memory=" (the pool's free words, I9) on "iout".
 void loop_memory_status(std::string_view title, long long needed);
 
+// A loop in z-matrix coordinates (card `card`) whose body holds no geom=zmat
+// card: fatal `num` under `module`, before the pass removes .coord.
+void need_zmat_geometry(std::string_view module, int num, std::string_view card);
+
 }  // namespace xal

@@ -9,8 +9,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
@@ -267,6 +269,42 @@ void fingerprint(IO& io, Print& p, std::vector<std::string>& sym) {
   io.text(sym, std::size_t(std::max(p.N, 0)));
 }
 
+// What the optimisation is of: the checkpoint's last record, after the
+// records of the state (a checkpoint of an earlier version has none).
+constexpr std::string_view kOriginTag = "origin01";
+template <class IO>
+void origin(IO& io, OptState::Origin& o) {
+  std::vector<std::string> w{std::string(kOriginTag)};
+  io.text(w, 1);
+  if constexpr (std::is_same_v<IO, Reader>)
+    if (w[0] != kOriginTag) io.ok = false;
+  io.arr(std::span<int>(o.card.v), o.card.v.size());
+  num(io, o.sections);
+  num(io, o.scan);
+  io.arr(std::span<int>(o.scan_atoms), 4);
+  w.assign(1, o.scan_word);
+  io.text(w, 1);
+  o.scan_word = w[0];
+}
+
+// Why a checkpoint of `was` does not continue the optimisation `now`;
+// empty when it does.
+std::string other_optimisation(const OptState::Origin& was, const OptState::Origin& now) {
+  std::string why = optrec_difference(was.card, now.card);
+  if (!why.empty()) return why;
+  if (was.sections != now.sections)
+    return "other sections ($fix, $dummy, $constraint, $connect, $surface) than this job's card";
+  auto scan = [](const OptState::Origin& o) {
+    if (o.scan == 0) return std::string("no scanned coordinate");
+    std::string t = "the scanned coordinate " + rtrim(o.scan_word);
+    for (int a : o.scan_atoms)
+      if (a != 0 && o.scan == 1) t += " " + std::to_string(a);
+    return t;
+  };
+  if (scan(was) != scan(now)) return scan(was) + ", this job " + scan(now);
+  return {};
+}
+
 std::vector<int> records_of(const OptState& s, int g) {
   const int oc = s.opt[opt::optcoord];
   std::vector<int> r{1};
@@ -450,6 +488,39 @@ std::string bad_reference(const OptState& s) {
   return t;
 }
 
+// The origin record of a checkpoint: true when its last record is one.
+bool read_origin(const std::string& path, OptState::Origin& o) {
+  constexpr int kUnit = 41;
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  spec.form = io::Form::Unformatted;
+  if (io::open(kUnit, path, spec) != 0) return false;
+  Writer probe;
+  OptState::Origin sized;
+  origin(probe, sized);
+  bool last = false;
+  for (;;) {
+    std::int64_t len = 0;
+    if (io::peek_record_length(kUnit, len) != 0 || len < 0) break;
+    last = false;
+    if (std::size_t(len) != probe.buf.size()) {
+      if (io::read_record(kUnit, {}) != 0) break;
+      continue;
+    }
+    Reader r;
+    r.buf.assign(std::size_t(len), std::byte{0});
+    if (io::read_record(kUnit, {std::span<std::byte>(r.buf)}) != 0) break;
+    OptState::Origin got;
+    origin(r, got);
+    if (r.ok && r.at == r.buf.size()) {
+      o = got;
+      last = true;
+    }
+  }
+  io::close(kUnit);
+  return last;
+}
+
 }  // namespace
 
 std::vector<int> optchk_records(const OptState& s) { return records_of(s, s.sz.g); }
@@ -467,6 +538,11 @@ void optchk_write(OptState& s) {
   for (int k : records_of(s, p.g)) {
     Writer io;
     record(io, k, w, p);
+    recs.push_back(std::move(io.buf));
+  }
+  {
+    Writer io;
+    origin(io, w.origin);
     recs.push_back(std::move(io.buf));
   }
   io::OpenSpec spec;
@@ -500,6 +576,8 @@ bool optchk_read(OptState& s) {
   };
   Print p;
   std::vector<std::string> sym;
+  OptState::Origin was;
+  const bool has_origin = read_origin(path, was);
   {
     Reader r;
     if (!next(r)) fail("cannot be read");
@@ -511,6 +589,16 @@ bool optchk_read(OptState& s) {
     if (sym[std::size_t(a)] != s.symbols[std::size_t(a)].substr(0, 8))
       fail("names atom " + std::to_string(a + 1) + " \"" + sym[std::size_t(a)] + "\", this job \"" +
            s.symbols[std::size_t(a)] + "\"");
+  // The checkpoint of another optimisation of the molecule: a new one.
+  const std::string other = has_origin ? other_optimisation(was, s.origin) : std::string();
+  if (!other.empty()) {
+    io::close(kUnit);
+    const std::string line = "\n**WARNING** The checkpoint " + path + " is of another optimization (" + other +
+                             "): not used, the optimization starts anew";
+    intc::out(line);
+    io::write_lines(getivalf(key::icond), line);
+    return false;
+  }
   if (p.NDIM > s.sz.NDIM || p.C > s.sz.C || p.P > s.sz.P || p.Z > s.sz.Z || p.g > s.sz.g)
     fail("needs more room than the options give (coordinates, constraints, primitives, z-matrix or GDIIS)");
   if (p.ncons_user < 0 || p.ncons_user > std::max(p.C, 0))

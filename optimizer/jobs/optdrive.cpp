@@ -20,6 +20,7 @@
 #include "framework/linalg.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "jobfiles/ckptfile.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/derivfiles.h"
@@ -29,6 +30,7 @@
 #include "molecule/zmatfile.h"
 #include "optimizer/intcoords/consrep.h"
 #include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/looppass.h"
 #include "optimizer/jobs/optstate.h"
 
 namespace xal {
@@ -70,6 +72,38 @@ ScanRecord read_scan() {
   RdSCAN(1, r.iszmat, r.word, r.a[0], r.a[1], r.a[2], r.a[3], v1, v2, v3);
   jfio::close(1);
   return r;
+}
+
+// Does this job's scan card run the scan of .scan (the file written by
+// this job)? An earlier job's .scan is not this optimisation's: with `say`
+// a line on the output and the log says it is passed over.
+bool scan_of_this_job(bool say) {
+  const std::string f = jfio::job_file(".scan");
+  if (!exists(f)) return false;
+  if (ckpt_written_by_job(f)) return true;
+  if (say) {
+    const std::string line = "\n**WARNING** The scan file " + f +
+                             " is an earlier job's (no scan card of this job wrote it): not used, the "
+                             "optimization holds no scanned coordinate";
+    intc::out(line);
+    io::write_lines(getivalf(key::icond), line);
+  }
+  return false;
+}
+
+// What the optimisation of this pass is of: the card's options file, the
+// scan this job runs.
+OptState::Origin origin_now() {
+  OptState::Origin o;
+  RdOPTKEY(o.card);
+  o.sections = opt_sections_hash();
+  if (scan_of_this_job(false)) {
+    const ScanRecord r = read_scan();
+    o.scan = r.iszmat ? 2 : 1;
+    std::copy(std::begin(r.a), std::end(r.a), o.scan_atoms);
+    o.scan_word = r.word;
+  }
+  return o;
 }
 
 // Symmetry data of the pass (`.sym`; c1 with one operation).
@@ -178,7 +212,7 @@ void start(OptState& s) {
   conrec con;
   if (s.sz.ncons > 0)
     RdOPTCONS(s.sz.C, s.opt[opt::contype], s.sz.ncons, s.ncomp, s.ncprim, oc, N, s.xc, con);
-  if (exists(jfio::job_file(".scan"))) {
+  if (scan_of_this_job(true)) {
     const ScanRecord r = read_scan();
     if (r.iszmat) {
       read_zmatrix(s);
@@ -319,14 +353,18 @@ void optdrive(OptState& s, bool& finished) {
   read_coord(s, N, s.xold.data());
   const std::vector<double> xcoord(s.xold.begin(), s.xold.begin() + 3 * N);
 
+  s.origin = origin_now();
   const bool restart = optchk_read(s);
   double rmsgrad = 1.0;
   if (!restart) start(s);
+  // The deck's print level holds over the checkpoint's.
+  if (restart) s.opt[opt::print] = s.origin.card[opt::print];
+  // Z-matrix coordinates: each pass writes .zmat in place of .coord, which
+  // the loop's geom=zmat card rebuilds; without it nothing is written.
+  if (std::abs(s.opt[opt::optcoord]) == 2) need_zmat_geometry(kModule, 42, "opti");
   if (std::exchange(g_new_run, false)) {
     g_first_cycle = std::max(s.ncycle, 0);
-    optrec card = s.opt;
-    if (restart) RdOPTKEY(card);
-    g_cycle_limit = card[opt::optcycle];
+    g_cycle_limit = (restart ? s.origin.card : s.opt)[opt::optcycle];
   }
   const bool restored = std::exchange(g_restored, false);
   if (restart && !checkpoint_geometry(s, xcoord)) {
@@ -428,7 +466,7 @@ void optdrive(OptState& s, bool& finished) {
     if (hstate == 1) write_hessian(s, ".hess", 1, K, s.hessc.data());
     final_tables(s);
     for (const char* ext : {".opt", ".optchk", ".ffchk"}) remove_file(jfio::job_file(ext));
-    if (exists(jfio::job_file(".scan")) && read_scan().iszmat) {
+    if (scan_of_this_job(false) && read_scan().iszmat) {
       // The scanned z-matrix gets the final parameters of the relaxed point.
       ZmatTables t(s.sz.Z);
       RdZMAT(s.sz.Z, t.zsym, t.ztok, t.zpar, t.parval, t.zval, t.iz, t.ivar, t.zvname, t.zsign, t.nvar);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/textutil.h"
 #include "optimizer/jobs/optfile.h"
 #include "optimizer/intcoords/optimizer.h"
 
@@ -257,6 +259,61 @@ std::string optrec_outside(const optrec& o, int natoms) {
     if (v < lo || v > hi) return outside(full_name(k.key), v, lo, hi);
   }
   return {};
+}
+
+std::string optrec_difference(const optrec& was, const optrec& now) {
+  auto coords = [](int oc) -> std::string {
+    switch (oc) {
+      case 0: return "Cartesian";
+      case 2: case -2: return "z-matrix";
+      case 4: return "inverse-distance";
+      default: return "delocalised internal";
+    }
+  };
+  if (coords(was[opt::optcoord]) != coords(now[opt::optcoord]) || was[opt::coordtype] != now[opt::coordtype])
+  {
+    auto kind = [&](const optrec& o) {
+      return coords(o[opt::optcoord]) + (was[opt::coordtype] != now[opt::coordtype]
+                                             ? " of type " + std::to_string(o[opt::coordtype]) : std::string());
+    };
+    return "coordinates " + kind(was) + ", this job's card " + kind(now);
+  }
+  if (was[opt::transition_state] != now[opt::transition_state])
+    return std::string("a search for ") + (was[opt::transition_state] ? "a transition state" : "a minimum") +
+           ", this job's card for " + (now[opt::transition_state] ? "a transition state" : "a minimum");
+  for (const Keyword& k : kKeys) {
+    if (k.elem == opt::optcycle || k.elem == opt::print || was[k.elem] == now[k.elem]) continue;
+    auto text = [&](int v) {
+      if (k.kind == Kind::Flag) return std::string(v ? "set" : "not set");
+      std::string t = fmt::ldreal(v / k.scale, 10);
+      return trim(t);
+    };
+    return "the option " + full_name(k.key) + " " + text(was[k.elem]) + ", this job's card " + text(now[k.elem]);
+  }
+  for (int e = 1; e <= int(was.v.size()); ++e)
+    if (e != opt::optcycle && e != opt::print && was[e] != now[e])
+      return "the option record's element " + std::to_string(e) + " " + std::to_string(was[e]) +
+             ", this job's card " + std::to_string(now[e]);
+  return {};
+}
+
+std::uint64_t opt_sections_hash() {
+  intc::OptFile f("RdOPTKEY");
+  if (!f.open()) return 0;
+  std::uint64_t h = 14695981039346656037ull;
+  auto add = [&h](const std::string& line) {
+    for (const char c : line + "\n") h = (h ^ std::uint64_t(static_cast<unsigned char>(c))) * 1099511628211ull;
+  };
+  std::string line;
+  while (f.next(line))
+    for (const auto& s : kSections)
+      if (intc::starts(line, s[0])) {
+        add(line);
+        while (f.next(line) && !intc::starts(line, s[1])) add(line);
+        add(line);
+        break;
+      }
+  return h;
 }
 
 }  // namespace xal

@@ -55,6 +55,17 @@ struct OptState {
   int lagcyc = 0, nosc = 0;
   bool losc = false;
   optrec opt;
+  // What the optimisation is of, kept in the checkpoint's first record: the
+  // options record its card gave (before the run changes it), a hash of the
+  // options file's sections, the scan whose coordinate it holds (kind 0
+  // none, 1 a primitive, 2 a z-matrix variable; the type word and atoms).
+  struct Origin {
+    optrec card;
+    std::uint64_t sections = 0;
+    int scan = 0;
+    int scan_atoms[4] = {0, 0, 0, 0};
+    std::string scan_word;
+  } origin;
   double eold = 0.0;
   std::vector<std::string> symbols;  // NDIM, 8 characters
   std::vector<std::string> zsym;     // Z, the z-matrix labels
@@ -100,7 +111,12 @@ void opt_store_zmatmap(OptState& s, const zmatmap& zm);
 // a fingerprint first (atoms, symbols, the sizes of the set-up). Written
 // beside and renamed over. The read stops (fatal "OPTIMIZE module" naming
 // the file) when the atoms or symbols differ or a stored size exceeds the
-// set-up's capacity; returns false when there is no checkpoint.
+// set-up's capacity; returns false when there is no checkpoint. A
+// checkpoint of another optimisation (its origin not s.origin: another
+// coordinate system, search type, card option other than optc and prin,
+// sections or scan) is not read: a line on the output and the log says why
+// and the read returns false (a new optimisation). A checkpoint without the
+// origin (an earlier version's) is read as before.
 void optchk_write(OptState& s);  // s is only read
 bool optchk_read(OptState& s);
 // The record numbers a state writes (1 and the conditional ones).

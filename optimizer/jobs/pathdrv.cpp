@@ -251,6 +251,7 @@ void PATHSET(int nfree, double* /*work*/, bool& goback, bool& done) {
     ChkZMAT(sz.NZ, ierr);
     if (ierr == -1 || sz.NZ <= 0)
       fatalerr(1, kModule, "Z-Matrix Path Requested but there is NO Z Matrix!!");
+    need_zmat_geometry(kModule, 7, "path");
     sz.zmat = true;
   } else if (word == "mwgt") {
     sz.mwgt = true;

@@ -66,6 +66,7 @@ void SCANSET(int nfree, double* /*work*/, bool& done, int /*natoms*/) {
     int ierr = 0;
     ChkZMAT(sz.nz, ierr);
     if (ierr == -1 || sz.nz <= 0) fatalerr(2, "SCAN module", "Z-Matrix Scan Requested but there is NO Z Matrix!!");
+    need_zmat_geometry("SCAN module", 14, "scan");
     sz.np = 0;
   } else {
     if (sz.n == 2) fatalerr(3, "SCAN module", "Sorry! Scans on Diatomic Molecules MUST Use a Z Matrix");

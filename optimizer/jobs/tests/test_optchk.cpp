@@ -317,9 +317,10 @@ TEST_F(OptChk, Refusals) {
   }
   xal::optchk_write(a);
 
-  // A file cut short.
+  // A file cut short (inside its last record of the state: the origin
+  // record after it is 164 bytes and its two 8-byte lengths).
   const auto size = std::filesystem::file_size("job.optchk");
-  std::filesystem::resize_file("job.optchk", size - 100);
+  std::filesystem::resize_file("job.optchk", size - 180 - 100);
   xal::OptState b;
   make(b, z);
   intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",

@@ -16,6 +16,9 @@
 //       the start again): the warning, every later evaluation at the
 //       geometry of the run without a stop, bit for bit; a checkpoint of
 //       another z-matrix refused
+//   OptJob.CheckpointOfAnotherOptimizationIsNotContinued  an earlier
+//       job's checkpoint of other coordinates, search type or options: not
+//       used (the line says why), the run that of a fresh folder
 //   OptJob.BendGoingLinear   a bend of the internal coordinates reaching
 //       180 degrees in the back-transformation: Cartesians from there on
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/linalg.h"
+#include "jobfiles/ckptfile.h"
 #include "jobfiles/derivfiles.h"
 #include "jobfiles/resultsec.h"
 #include "optimizer/jobs/optstate.h"
@@ -405,31 +409,89 @@ TEST_F(OptJob, RerunOfTheDeckAfterAStop) {
   EXPECT_EQ(drvtest::slurp(dir / "job.optchk"), before);
 }
 
-TEST_F(OptJob, RelaxedScanKeepsItsConstraint) {
-  // A scan record of the bond 1-2: the optimisation holds it at its
-  // starting value over every pass (the checkpoint keeps the constraint).
+TEST_F(OptJob, CheckpointOfAnotherOptimizationIsNotContinued) {
+  // A job stopped after the first pass of an optimisation; then a plain
+  // "opti" in that folder: the checkpoint is another optimisation's, the
+  // line says why, and every evaluation is the fresh folder's, bit for bit.
+  const std::string plain = std::string("opti") + kTight + "\nscf\njump\n";
   fresh(triatomic);
-  auto& m = xal::module_table();
-  bool written = false;
-  m.optcard = [&written](int inp, int ncycle, int nreal) {
-    if (!written) {
-      xal::io::OpenSpec spec;
-      spec.status = xal::io::Status::Old;
-      ASSERT_EQ(xal::io::open(47, "job.control", spec), 0);
-      xal::WrSCAN(47, false, "stre", 1, 2, 0, 0, 1.0, 1.2, 0.1);
-      xal::io::close(47);
-      std::ofstream("job.scan") << "scan\n";
-      written = true;
-    }
-    xal::optcard(inp, ncycle, nreal);
+  ASSERT_EQ(run_model(optjob::deck(kStart, plain, "geom=xal bohr symm=0"), 3).status, 0) << out();
+  const std::vector<Vec> whole = geometries;
+  ASSERT_GT(whole.size(), 3u);
+  const struct {
+    const char* options;  // after the tight tolerances, which they may replace
+    const char* why;
+  } cases[] = {
+      {"coor=cart", "coordinates Cartesian, this job's card delocalised internal"},
+      {"type=ts", "a search for a transition state, this job's card for a minimum"},
+      {"gtol=0.1 dtol=0.1 etol=0.1", "the option $gtol 0.1"},
+      {"dmax=0.001", "the option $stepsize 0.001"},
+      {"upda=powell", "the option $update 2"},
   };
-  const auto t = run_model(optjob::deck(kStart, std::string("opti") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0"), 3);
-  ASSERT_EQ(t.status, 0) << out();
-  const double r0 = optjob::dist(geometries.front(), 1, 2);
-  ASSERT_GT(geometries.size(), 3u);
-  for (const Vec& x : geometries) EXPECT_NEAR(optjob::dist(x, 1, 2), r0, 1e-6);
-  EXPECT_NEAR(optjob::dist(geometries.back(), 1, 3), kR0, 1e-5);
-  EXPECT_NEAR(optjob::angle(geometries.back(), 2, 1, 3), kA0, 1e-5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    fresh(triatomic);
+    ASSERT_EQ(run_model(optjob::deck(kStart, std::string("opti") + kTight + " " + c.options + "\nscf\nstop\njump\n",
+                                     "geom=xal bohr symm=0"), 3).status, 0) << out();
+    ASSERT_TRUE(std::filesystem::exists(dir / "job.optchk"));
+    xaltest::reset_program_state();
+    geometries.clear();
+    ASSERT_EQ(run_model(optjob::deck(kStart, plain, "geom=xal bohr symm=0"), 3).status, 0) << out();
+    const std::string line = "**WARNING** The checkpoint job.optchk is of another optimization (" + std::string(c.why);
+    EXPECT_NE(out().find(line), std::string::npos) << out();
+    EXPECT_NE(log().find(line), std::string::npos);
+    EXPECT_NE(out().find("): not used, the optimization starts anew\n"), std::string::npos);
+    ASSERT_EQ(geometries.size(), whole.size());
+    for (std::size_t k = 0; k < whole.size(); ++k) EXPECT_EQ(geometries[k], whole[k]) << "evaluation " << k + 1;
+  }
+}
+
+TEST_F(OptJob, RelaxedScanKeepsItsConstraint) {
+  // A scan record of the bond 1-2 and a scan file this job wrote: the
+  // optimisation holds the bond at its starting value over every pass (the
+  // checkpoint keeps the constraint). A scan file of an earlier job (no
+  // scan card of this one wrote it) is passed over, said on output and log.
+  for (const bool this_job : {true, false}) {
+    SCOPED_TRACE(this_job ? "this job's scan" : "an earlier job's scan file");
+    fresh(triatomic);
+    auto& m = xal::module_table();
+    bool written = false;
+    m.optcard = [&written, this_job](int inp, int ncycle, int nreal) {
+      if (!written) {
+        xal::io::OpenSpec spec;
+        spec.status = xal::io::Status::Old;
+        ASSERT_EQ(xal::io::open(47, "job.control", spec), 0);
+        xal::WrSCAN(47, false, "stre", 1, 2, 0, 0, 1.0, 1.2, 0.1);
+        xal::io::close(47);
+        if (this_job) {
+          xal::CkptOut rec;
+          rec.record();
+          rec.io(0);
+          xal::ckpt_write_records(47, "job.scan", rec, "test");
+        } else {
+          std::ofstream("job.scan") << "scan\n";
+        }
+        written = true;
+      }
+      xal::optcard(inp, ncycle, nreal);
+    };
+    const auto t = run_model(optjob::deck(kStart, std::string("opti") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0"), 3);
+    ASSERT_EQ(t.status, 0) << out();
+    ASSERT_GT(geometries.size(), 3u);
+    const std::string warning = "**WARNING** The scan file job.scan is an earlier job's (no scan card of this job "
+                                "wrote it): not used, the optimization holds no scanned coordinate\n";
+    if (this_job) {
+      const double r0 = optjob::dist(geometries.front(), 1, 2);
+      for (const Vec& x : geometries) EXPECT_NEAR(optjob::dist(x, 1, 2), r0, 1e-6);
+      EXPECT_EQ(out().find(warning), std::string::npos);
+      EXPECT_NEAR(optjob::dist(geometries.back(), 1, 3), kR0, 1e-5);
+      EXPECT_NEAR(optjob::angle(geometries.back(), 2, 1, 3), kA0, 1e-5);
+    } else {
+      EXPECT_NE(out().find(warning), std::string::npos) << out();
+      EXPECT_NE(log().find(warning), std::string::npos);
+      expect_minimum(geometries.back(), 1e-5);
+    }
+  }
 }
 
 TEST_F(OptJob, DistanceConstraint) {

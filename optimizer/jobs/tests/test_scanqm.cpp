@@ -103,7 +103,7 @@ TEST_F(ScanQM, ZmatrixRerunAfterAStop) {
   ASSERT_EQ(run(head + "geom=zmat\nscf thre=10 iter=100\nstop\njump\nstop\n").status, 0) << out();
   xaltest::reset_program_state();
   xal::reset_module_table();
-  ASSERT_EQ(run(head + "stop\njump\nstop\n").status, 0) << out();
+  ASSERT_EQ(run(head + "geom=zmat\nstop\njump\nstop\n").status, 0) << out();
   xaltest::reset_program_state();
   xal::reset_module_table();
   ASSERT_EQ(run(head + body).status, 0) << out();
