@@ -694,6 +694,51 @@ TEST_F(OrbitalsWhileComputing, GridChange) {
       << r.out;
 }
 
+// Waits until the program has written a whole line to the file.
+std::string wait_line(const std::string& path) {
+  for (int k = 0; k < kScriptStepSeconds * 100; ++k) {
+    const std::string t = slurp(path);
+    if (!t.empty() && t.back() == '\n') return t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+// The same requests through the X server: the computation's progress
+// takes no grab, so a click on a list row and Ctrl+O in the viewer reach
+// the windows while it runs.
+TEST_F(OrbitalsWhileComputing, RealEventsReachTheWindows) {
+  std::vector<std::string> s = start;
+  s.insert(s.end(), {"orb where 12 " + file("at.txt"), "orb until selected row: 12",
+                     "orb report " + file("r0.txt"), "orb row 1", "orb until computing: 1",
+                     "report " + file("go.txt"), "choose " + file("w.xlr"),
+                     "until title: Orvane: " + file("w.xlr"), "report " + file("v.txt"), "quit"});
+  const pid_t pid = start({"--view", "caffeine.xlr"}, s);
+  ASSERT_GT(pid, 0);
+  auto xdotool = [](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {XDOTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::ostringstream msg;
+    const pid_t t = CreateChildProcess(argv, -1, -1, -1, msg);
+    return t > 0 ? wait_child(t, kScriptStepSeconds) : -1;
+  };
+  int x = 0, y = 0;
+  std::istringstream(wait_line(file("at.txt"))) >> x >> y;
+  ASSERT_GT(x, 0);
+  EXPECT_EQ(xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  ASSERT_FALSE(wait_line(file("go.txt")).empty());
+  EXPECT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Orvane: caffeine", "windowfocus",
+                     "--sync", "key", "--window", "%1", "ctrl+o"}),
+            0);
+  const RunResult r = finish(pid);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // the click replaced the density's computation by the HOMO's
+  const std::string r0 = slurp(file("r0.txt"));
+  EXPECT_NE(r0.find("orb_sel: 50\n"), std::string::npos) << r0;
+  EXPECT_NE(r.out.find("points x "), std::string::npos) << r.out;
+  EXPECT_NE(slurp(file("v.txt")).find("title: Orvane: " + file("w.xlr")), std::string::npos);
+}
+
 TEST_F(Orbitals, PotentialRuns) {
   const std::string args = file("args");
   SetEnv a("FAKE_XALPOINT_ARGS", args);
