@@ -62,10 +62,10 @@ class Window : public ::testing::Test {
   }
   // orvane with the arguments in the test folder; script steps when given.
   RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& script = {}) {
-    return finish(start(args, script));
+    return finish(launch(args, script));
   }
   // The same without waiting: the program's id, for finish.
-  pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& script = {}) {
+  pid_t launch(const std::vector<std::string>& args, const std::vector<std::string>& script = {}) {
     std::vector<std::string> argv = {ORVANE_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     {

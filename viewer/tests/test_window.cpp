@@ -713,7 +713,7 @@ TEST_F(OrbitalsWhileComputing, RealEventsReachTheWindows) {
                      "orb report " + file("r0.txt"), "orb row 1", "orb until computing: 1",
                      "report " + file("go.txt"), "choose " + file("w.xlr"),
                      "until title: Orvane: " + file("w.xlr"), "report " + file("v.txt"), "quit"});
-  const pid_t pid = start({"--view", "caffeine.xlr"}, s);
+  const pid_t pid = launch({"--view", "caffeine.xlr"}, s);
   ASSERT_GT(pid, 0);
   auto xdotool = [](const std::vector<std::string>& args) {
     std::vector<std::string> argv = {XDOTOOL};
@@ -734,7 +734,7 @@ TEST_F(OrbitalsWhileComputing, RealEventsReachTheWindows) {
   ASSERT_EQ(r.status, 0) << r.err;
   // the click replaced the density's computation by the HOMO's
   const std::string r0 = slurp(file("r0.txt"));
-  EXPECT_NE(r0.find("orb_sel: 50\n"), std::string::npos) << r0;
+  EXPECT_NE(r0.find("orb_grid_sel: 50\n"), std::string::npos) << r0;
   EXPECT_NE(r.out.find("points x "), std::string::npos) << r.out;
   EXPECT_NE(slurp(file("v.txt")).find("title: Orvane: " + file("w.xlr")), std::string::npos);
 }
