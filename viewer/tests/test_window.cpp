@@ -118,6 +118,45 @@ TEST_F(Window, UnreadableFileIsReported) {
   EXPECT_NE(slurp(file("r.txt")).find("title: Orvane: water.xlr"), std::string::npos);
 }
 
+// A file whose atoms are cut, damaged or not finite is refused with what
+// could not be read; one read in part says so on the status line.
+TEST_F(Window, PartialAndRefusedReads) {
+  const std::string atoms = "$coord\n0.0 0.0 0.0 O\n0.757 -0.586 0.0 H\n-0.757 -0.586 0.0 H\n";
+  struct Case {
+    std::string name, text, expect;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"cut.xlr", "$coord\n0.0 0.0 0.0 O\n0.757 -0.5", "%F line 3: cannot read \"0.757 -0.5\"", true},
+      {"nan.xlr", "$coord\n0.0 0.0 0.0 O\n0.757 nan 0.0 H\n$end\n", "%F line 3: cannot read \"0.757 nan 0.0 H\"",
+       true},
+      {"m.mol2", "@<TRIPOS>MOLECULE\n", "unknown file kind \"mol2\" (xlr, xlb, xlf, inp, out", true},
+      {"energy.xlr", atoms + "$final energy= abc\n$end\n",
+       "status: Read in part: %F line 5: cannot read \"$final energy= abc\"\n", false},
+      {"orbitals.xlr", atoms + "$scfmo\n1 eigenval",
+       "status: Read in part: %F line 6: the file ends without its $end (cut)\n", false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file(c.name)) << c.text;
+    std::vector<std::string> s = {"menu /File/Open...", "choose " + file(c.name)};
+    if (c.refused) s.insert(s.end(), {"message " + file("m.txt"), "respond -6"});
+    s.insert(s.end(), {"report " + file("r.txt"), "quit"});
+    const RunResult r = run({"--view", "water.xlr"}, s);
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    const std::string rep = slurp(file("r.txt"));
+    std::string expect = c.expect;
+    if (const auto at = expect.find("%F"); at != std::string::npos) expect.replace(at, 2, file(c.name));
+    if (c.refused) {
+      EXPECT_NE(slurp(file("m.txt")).find("Unable to read geometry from file"), std::string::npos) << c.name;
+      EXPECT_NE(slurp(file("m.txt")).find(expect), std::string::npos) << slurp(file("m.txt"));
+      EXPECT_NE(rep.find("title: Orvane: water.xlr"), std::string::npos) << rep;
+    } else {
+      EXPECT_NE(rep.find(expect), std::string::npos) << rep;
+      EXPECT_NE(rep.find("[H2O]  3 atoms"), std::string::npos) << rep;
+    }
+  }
+}
+
 TEST_F(Window, Dialogs) {
   const RunResult r = run({"--view", "water.xlr"},
                     {"dialog question " + file("q1.txt"), "respond 2",
