@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -227,12 +228,12 @@ int question_3b(BuilderWindow& b, const std::string& text, const char* third, in
   return r;
 }
 
-// The builder file's Save As; a named model's name and folder are offered.
+// The builder file's Save As; the model's name and folder are offered (an
+// untitled model's in the current folder).
 void save_dialog(BuilderWindow& b) {
-  const bool named = b.file_name != "untitled";
   // whole, so that a name given relative to here is offered in its folder
-  std::string path, name = named ? std::filesystem::absolute(b.file_name).string() : b.file_name;
-  if (call_file_dialog(3, path, GTK_WINDOW(b.window), named ? &name : nullptr) == GTK_RESPONSE_ACCEPT)
+  std::string path, name = std::filesystem::absolute(b.file_name).string();
+  if (call_file_dialog(3, path, GTK_WINDOW(b.window), &name) == GTK_RESPONSE_ACCEPT)
     builder_save_as(b, path);
 }
 
@@ -247,6 +248,14 @@ bool may_discard(BuilderWindow& b) {
     return !b.state.modified;
   }
   return true;
+}
+
+// Nothing of the old model's selection and picks stays for the new one.
+void forget_picks(BuilderWindow& b) {
+  deselect_all(*b.model, b.state);
+  std::fill_n(b.model->sel_atoms, 4, -1);
+  clear_coordinates(b, b.glarea);
+  binfo_win_update(b);
 }
 
 // The model from a file read into the window's rows (they only grow).
@@ -266,7 +275,7 @@ void replace_model(BuilderWindow& b, std::unique_ptr<BModel> m, const std::strin
   t.n_bonds = m->n_bonds;
   t.build->constraints = m->build->constraints;
   t.build->n_constraints = m->build->n_constraints;
-  deselect_all(t, b.state);
+  forget_picks(b);
   fit(b);
   b.file_name = name;
   set_title(b);
@@ -279,7 +288,7 @@ void new_model(BuilderWindow& b) {
   b.file_name = "untitled";
   b.model->n_atoms = b.model->n_bonds = 0;
   b.model->build->n_constraints = 0;
-  deselect_all(*b.model, b.state);
+  forget_picks(b);
   set_title(b);
   restart_history(b);
   fit(b);

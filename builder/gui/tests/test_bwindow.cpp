@@ -22,7 +22,9 @@
 #include <gdk/gdkx.h>
 
 #include "builder/core/calcmenu.h"
+#include "builder/core/geomedit.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/presets.h"
 #include "builder/gui/jobwatch.h"
 #include "builder/gui/steps.h"
 #include "builder/gui/tests/bwinfix.h"
@@ -708,6 +710,49 @@ TEST_F(BuilderWindowTest, SaveAsOffersTheModelsOwnFolder) {
   EXPECT_EQ(b.state.modified, 0);
   EXPECT_NE(read_text(dir_ + "/sub/water.xlb"), before);
   EXPECT_EQ(read_text(dir_ + "/water.xlb"), before);
+}
+
+// File/Open and New leave nothing of the old model's picks: the X, Y, Z
+// fields back at "0.0", the Info list of the new model; Save As of an
+// untitled model offers its name in the current folder.
+TEST_F(BuilderWindowTest, OpenClearsPicksAndUntitledSavesHere) {
+  fs::copy_file(dir_ + "/water.xlb", dir_ + "/other.xlb");
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  auto entry = [&](const char* key) {
+    return std::string(gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(b.glarea), key))));
+  };
+  auto* text = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));
+  ASSERT_NE(text, nullptr);
+  auto info = [&] {
+    GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
+    GtkTextIter a, z;
+    gtk_text_buffer_get_bounds(buf, &a, &z);
+    gchar* t = gtk_text_buffer_get_text(buf, &a, &z, FALSE);
+    std::string r = t;
+    g_free(t);
+    return r;
+  };
+  show_coordinates(b, b.glarea, 1, nullptr);
+  b.model->sel_atoms[0] = 1;
+  binfo_win_update(b);
+  const std::string picked = info();
+  ASSERT_NE(entry("Xentry") + entry("Yentry") + entry("Zentry"), "0.00.00.0");
+  EXPECT_EQ(open_builder_path(b, dir_ + "/other.xlb"), 1);
+  pump();
+  for (const char* key : {"Xentry", "Yentry", "Zentry"}) EXPECT_EQ(entry(key), "0.0") << key;
+  EXPECT_EQ(b.coords_atom, -1);
+  EXPECT_EQ(info(), binfo_text(*b.model));
+  EXPECT_NE(info(), picked);
+
+  const auto here = fs::current_path();
+  fs::create_directory(dir_ + "/here");
+  fs::current_path(dir_ + "/here");
+  guifix::menu_activate(b, "/File/New");
+  g_answer = GTK_RESPONSE_ACCEPT;  // the name as offered
+  guifix::menu_activate(b, "/File/Save As...");
+  g_answer = GTK_RESPONSE_OK;
+  fs::current_path(here);
+  EXPECT_TRUE(fs::exists(dir_ + "/here/untitled.xlb"));
 }
 
 // A serial job is reaped when it ends and its end shown in the status line,
