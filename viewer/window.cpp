@@ -20,6 +20,7 @@
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/readers.h"
 #include "viewer/core/services.h"
+#include "viewer/core/textin.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
@@ -177,46 +178,6 @@ void fit_view(ViewerWindow& v) {
   zoom_out(v);
   v.view.quat[0] = v.view.quat[1] = v.view.quat[2] = 0.0f;
   v.view.quat[3] = 1.0f;
-}
-
-// Tees what a reader reports to standard error and keeps it.
-class TeeBuf : public std::stringbuf {
- protected:
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) std::cerr.put(char(c));
-    return std::stringbuf::overflow(c);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    std::cerr.write(s, n);
-    return std::stringbuf::xsputn(s, n);
-  }
-};
-
-// The reader's messages as "<file> line N: <text>" lines, the line found
-// by its text in the file.
-std::string read_problems(const std::string& file, const std::string& messages) {
-  std::vector<std::string> lines;
-  {
-    std::ifstream in(file, std::ios::binary);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-  }
-  std::string out;
-  std::istringstream m(messages);
-  for (std::string l; std::getline(m, l);) {
-    if (l == "Autodetecting connectivity." || l.empty()) continue;
-    if (l == "Input error on line:" && std::getline(m, l)) {
-      const std::string text = l.substr(l.empty() ? 0 : 1);
-      int n = 0;
-      for (std::size_t k = 0; k < lines.size() && !n; ++k)
-        if (lines[k] == text) n = int(k) + 1;
-      out += file + (n ? " line " + std::to_string(n) : std::string()) + ": cannot read \"" + text + "\"\n";
-    } else if (l == "orvane: Input error.") {
-      out += file + " line " + std::to_string(lines.size()) + ": the file ends without its $end (cut)\n";
-    } else {
-      out += l + "\n";
-    }
-  }
-  return out;
 }
 
 std::unique_ptr<Model> read_molecule(const std::string& file, int& connectivity, std::string& problems) {

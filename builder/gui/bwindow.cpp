@@ -36,6 +36,7 @@
 #include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
 #include "viewer/core/services.h"
+#include "viewer/core/textin.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
@@ -309,7 +310,7 @@ int open_builder_path(BuilderWindow& b, const std::string& path) {
                   GTK_WINDOW(b.window));
     return 1;
   }
-  std::string note, xlb;
+  std::string note, xlb, reason;
   std::unique_ptr<Model> vm;
   const auto dot = path.rfind('.');
   if (dot != std::string::npos && path.substr(dot) == ".inp" &&
@@ -325,11 +326,14 @@ int open_builder_path(BuilderWindow& b, const std::string& path) {
   } else {
     ReadFlags f;
     std::ostringstream out;
-    vm = get_input(path, f, conf(), out, std::cerr);
+    TeeBuf tee;
+    std::ostream err(&tee);
+    vm = get_input(path, f, conf(), out, err);
     if (vm && vm->n_atoms == 0) vm.reset();
+    reason = read_problems(path, tee.str());
   }
   if (!bm && !vm) {
-    quick_message("Unable to extract any geometry from file \n" + path + "\n", "Read", 3,
+    quick_message("Unable to extract any geometry from file \n" + path + "\n" + reason, "Read", 3,
                   GTK_WINDOW(b.window));
     return 0;
   }

@@ -644,10 +644,17 @@ TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
   EXPECT_EQ(b.file_name, dir_ + "/job.xlb");
   EXPECT_FALSE(fs::exists(dir_ + "/job.xlb"));  // not written until saved
   EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
-  // Nothing readable: 0, so the dialog would open again.
-  std::ofstream(dir_ + "/junk.xyzzy") << "nothing\n";
-  EXPECT_EQ(open_builder_path(b, dir_ + "/junk.xyzzy"), 0);
+  // Nothing readable: 0, so the dialog would open again; the box says why.
+  std::ofstream(dir_ + "/junk.mol2") << "@<TRIPOS>MOLECULE\n";
+  g_messages.clear();
+  EXPECT_EQ(open_builder_path(b, dir_ + "/junk.mol2"), 0);
   EXPECT_EQ(b.model->n_atoms, 3);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].rfind("Orvane: Read|Unable to extract any geometry from file \n" + dir_ +
+                                    "/junk.mol2\nunknown file kind \"mol2\" (xlr, xlb, xlf",
+                                0),
+            0u)
+      << g_messages[0];
 }
 
 // A stand-in program: a shell script at path.
