@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "builder/core/calcmenu.h"
 #include "builder/core/edit.h"
+#include "builder/core/jobout.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/fullrun.h"
 #include "builder/gui/jobwatch.h"
@@ -202,6 +204,13 @@ void push(GtkWidget* bar, const std::string& text) {
   gtk_statusbar_push(GTK_STATUSBAR(bar), ctx, text.c_str());
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 void restart_history(BuilderWindow& b) {
   destroy_history(b.history);
   save_to_undo(b.history, *b.model, b.state, 0, std::cerr);
@@ -297,6 +306,10 @@ void new_model(BuilderWindow& b) {
 }
 
 }  // namespace
+
+void push_status(BuilderWindow& b, const std::string& text) {
+  if (b.status_bar) push(b.status_bar, text);
+}
 
 int open_builder_path(BuilderWindow& b, const std::string& path) {
   ReadFlags flags;
@@ -435,7 +448,7 @@ void inpmaker_ended(const std::string& title, const std::string& program, int st
 
 // The end of a serial job, in the status line; a failure also in a message.
 // A job the user killed (no longer the window's, no status) says nothing.
-void serial_ended(pid_t pid, const std::string& deck, int status) {
+void serial_ended(pid_t pid, const std::string& deck, int status, const std::string& output) {
   BuilderWindow* b = g_builder.get();
   if (!b || !b->window) return;
   const bool current = b->serial_pid == pid;
@@ -449,8 +462,10 @@ void serial_ended(pid_t pid, const std::string& deck, int status) {
     return;
   }
   push(b->status_bar, "Serial job " + deck + " failed (" + how + ")");
-  quick_message("Error during execution of XAL Job\n" + deck + "\n(" + how + ")", "XAL Job error", 3,
-                GTK_WINDOW(b->window));
+  const std::string stop = job_stop_message(output, file_text(job_file_name(deck, ".err")));
+  quick_message("Error during execution of XAL Job\n" + deck + "\n(" + how + ")" +
+                    (stop.empty() ? std::string() : "\n\n" + stop),
+                "XAL Job error", 3, GTK_WINDOW(b->window));
 }
 
 // Starts a deck program; the serial main program runs in the deck's folder.
@@ -463,9 +478,9 @@ void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
     argv[0] = std::filesystem::absolute(p).string();
   pid_t pid = -1;
   if (action == kDeckSerial) {
-    pid = start_watched_program(argv, dir_part(e.deck), false,
-                                [deck = e.deck](pid_t p, int status, const std::string&) {
-                                  serial_ended(p, deck, status);
+    pid = start_watched_program(argv, dir_part(e.deck), true,
+                                [deck = e.deck](pid_t p, int status, const std::string& output) {
+                                  serial_ended(p, deck, status, output);
                                 });
   } else if (action == kDeckEdit) {
     pid = start_watched_program(argv, "", true,
@@ -482,7 +497,10 @@ void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
                   kDeckItems[action], 3, GTK_WINDOW(b.window));
     return;
   }
-  if (action == kDeckSerial) b.serial_pid = pid;
+  if (action == kDeckSerial) {
+    b.serial_pid = pid;
+    push(b.status_bar, "Serial job " + e.deck + " running");
+  }
 }
 
 void deck_item_activated(GtkMenuItem* item, gpointer) {

@@ -68,14 +68,7 @@ gboolean answer_dialogs(gpointer) {
 
 using testfix::pump;
 
-std::string field(GtkWidget* bar) {
-  // The message on top of a status bar.
-  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(bar));
-  GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
-  std::string text = kids ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
-  g_list_free(kids);
-  return text;
-}
+using guifix::field;
 
 class BuilderWindowTest : public testfix::BuilderWindowFixture {
  protected:
@@ -776,9 +769,17 @@ TEST_F(BuilderWindowTest, SerialJobsAreReapedAndTheirEndShown) {
     std::vector<std::string> messages;
   };
   const std::string deck = dir_ + "/water.inp";
+  // the box gives the job's own stop message: its standard error, else its .err
   const Case cases[] = {
       {"exit 9\n", "Serial job " + deck + " failed (exit status 9)",
        {"Orvane: XAL Job error|Error during execution of XAL Job\n" + deck + "\n(exit status 9)"}},
+      {"echo ' Requested Charge/Multiplicity Impossible in this Molecule' >&2\nexit 1\n",
+       "Serial job " + deck + " failed (exit status 1)",
+       {"Orvane: XAL Job error|Error during execution of XAL Job\n" + deck +
+        "\n(exit status 1)\n\n Requested Charge/Multiplicity Impossible in this Molecule\n"}},
+      {"echo ' From the err file' > water.err\nexit 2\n", "Serial job " + deck + " failed (exit status 2)",
+       {"Orvane: XAL Job error|Error during execution of XAL Job\n" + deck +
+        "\n(exit status 2)\n\n From the err file\n"}},
       {"exit 0\n", "Serial job " + deck + " finished (exit status 0)", {}},
   };
   for (const Case& c : cases) {
@@ -794,12 +795,14 @@ TEST_F(BuilderWindowTest, SerialJobsAreReapedAndTheirEndShown) {
     gtk_menu_item_activate(GTK_MENU_ITEM(serial));
     const pid_t pid = b.serial_pid;
     ASSERT_GT(pid, 0);
+    EXPECT_EQ(field(b.status_bar), "Serial job " + deck + " running");
     ASSERT_TRUE(guifix::wait_until([&] { return b.serial_pid == -1 && g_messages.size() == c.messages.size(); }));
     EXPECT_EQ(field(b.status_bar), c.status);
     EXPECT_EQ(g_messages, c.messages);
     errno = 0;
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // reaped: no zombie left
     EXPECT_EQ(errno, ECHILD);
+    fs::remove(dir_ + "/water.err");
   }
   conf().xalserial_path = serial_before;
 }
