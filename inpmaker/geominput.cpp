@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -107,26 +108,57 @@ int read_xlb_geometry(const std::string& path, const std::string& deck, Geometry
   deck_path = !deck.empty() ? deck : path == "-" ? std::string("untitled.inp") : with_extension(path, ".inp");
   orvane::LineSource lines(*src);
   std::string line;
-  return guarded_read(path, err, [&] {
-    while (lines.read(line, kXlbLine)) {
+  // a file the builder wrote whole: every atom line read, finite, and its
+  // closing "$end"; anything less is refused, naming the file and line
+  int number = 0, bad_line = 0;
+  bool ended = false;
+  auto next = [&] {
+    const bool ok = lines.read(line, kXlbLine);
+    if (ok) ++number;
+    return ok;
+  };
+  const int r = guarded_read(path, err, [&] {
+    while (next()) {
+      if (orvane::starts_with(line, "$end")) ended = true;
       if (!orvane::starts_with(line, "$coord")) continue;
       double factor = 1.0;
       if (orvane::scan(orvane::after(line, 7), factor) != 1) factor = 1.0;
-      while (lines.read(line, kXlbLine)) {
+      while (next()) {
         if (orvane::starts_with(line, "$")) {
           lines.unread(line);
+          --number;
           break;
         }
         double x = 0, y = 0, z = 0;
         std::string sym;
-        if (orvane::scan(line, x, y, z, sym) < 4) {
-          orvane::input_error(err, line);
+        if (orvane::scan(line, x, y, z, sym) < 4 || !std::isfinite(x) || !std::isfinite(y) ||
+            !std::isfinite(z)) {
+          if (!bad_line) bad_line = number;
           continue;
         }
         add_atom(g, x, y, z, factor, lower(sym));
       }
     }
   });
+  if (r != 0) return r;
+  const std::string where = path == "-" ? std::string("standard input") : path;
+  if (number == 0) {
+    err << where << " is empty.\n";
+    return -1;
+  }
+  if (!ended) {
+    err << where << " ends after line " << number << " without its $end: the file is cut.\n";
+    return -1;
+  }
+  if (bad_line) {
+    err << where << " line " << bad_line << ": not an atom line (x y z symbol, finite numbers).\n";
+    return -1;
+  }
+  if (g.xyz.empty()) {
+    err << where << " has no atoms.\n";
+    return -1;
+  }
+  return 0;
 }
 
 int read_inp_geometry(const std::string& path, Geometry& g, std::ostream& err) {

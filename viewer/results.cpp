@@ -376,7 +376,7 @@ void create_freq_window() {
   gtk_box_pack_start(GTK_BOX(vbox), row3, FALSE, FALSE, 0);
 
   std::vector<std::string> rows{"OFF"};
-  for (int k = 1; k <= p.n_modes; ++k) rows.push_back(strf(" %d", k));
+  for (int k = 0; k < p.n_modes; ++k) rows.push_back(mode_row_text(p, k));
   GtkWidget* scroll = row_list("Freq. #", 25, rows, G_CALLBACK(freq_selection), &f.list);
   gtk_box_pack_start(GTK_BOX(hbox), scroll, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(frame), hbox);

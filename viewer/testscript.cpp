@@ -263,6 +263,14 @@ bool run_step(const std::string& line) {
       const std::string text = rest.substr(rest.find("until") + 6);
       return orbital_window_report(v->orbitals.get()).find(text) != std::string::npos;
     }
+    if (sub == "where") {  // orb where <row> <file>: the row's middle on the screen
+      int x = 0, y = 0;
+      std::string out;
+      o >> out;
+      if (!orb_row_screen_point(v->orbitals.get(), std::atoi(arg.c_str()), x, y)) return false;
+      if (!write_text(out, std::to_string(x) + " " + std::to_string(y) + "\n")) fail("cannot write " + out);
+      return true;
+    }
     if (sub == "report") {
       if (!write_text(arg, orbital_window_report(v->orbitals.get()))) fail("cannot write " + arg);
       return true;

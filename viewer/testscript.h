@@ -23,6 +23,7 @@
 //   orb click <x> <y>, orb zoom <x> <y1> <y2>   left click, middle-button drag
 //                               on its level diagram (from an idle source)
 //   orb report|png <file>       its list and controls, its level diagram
+//   orb where <row> <file>      the row's middle in screen pixels, once shown
 //   orb done                    wait until the last orbital step has run (its
 //                               grid computed); orb steps wait for the window
 //   orb until <text>            wait until the orbital window's report holds the text

@@ -1,5 +1,6 @@
 #include "viewer/window.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/readers.h"
 #include "viewer/core/services.h"
+#include "viewer/core/textin.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
@@ -146,6 +148,19 @@ void set_status(ViewerWindow& v, const char* text) {
   gtk_statusbar_push(GTK_STATUSBAR(v.status), ctx, text);
 }
 
+// The status line: what a file read in part could not give, else the help.
+void status_after_read(ViewerWindow& v, const std::string& problems) {
+  if (problems.empty()) {
+    set_status(v, kStatusText);
+    return;
+  }
+  std::string text = "Read in part: " + problems;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (char& c : text)
+    if (c == '\n') c = ';';
+  set_status(v, text.c_str());
+}
+
 GtkToolItem* tool_button(ViewerWindow& v, const char* label) {
   GtkWidget* w = GTK_WIDGET(g_object_get_data(G_OBJECT(v.window), label));
   return w ? GTK_TOOL_ITEM(w) : nullptr;
@@ -165,10 +180,17 @@ void fit_view(ViewerWindow& v) {
   v.view.quat[3] = 1.0f;
 }
 
-std::unique_ptr<Model> read_molecule(const std::string& file, int& connectivity) {
+std::unique_ptr<Model> read_molecule(const std::string& file, int& connectivity, std::string& problems) {
   ReadFlags flags;
-  auto m = get_input(file, flags, conf(), std::cout, std::cerr);
-  if (!m || m->n_atoms == 0) return nullptr;
+  TeeBuf tee;
+  std::ostream err(&tee);
+  auto m = get_input(file, flags, conf(), std::cout, err);
+  problems = read_problems(file, tee.str());
+  bool finite = true;
+  for (int i = 0; m && i < m->n_atoms; ++i)
+    for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(m->atom_coords[i][k]);
+  if (m && !finite) problems += file + ": atom coordinates that are not numbers\n";
+  if (!m || m->n_atoms == 0 || flags.atoms_incomplete || !finite) return nullptr;
   connectivity = flags.connectivity;
   // bonds of the builder file the job deck beside it names, when its atoms
   // are the same
@@ -286,9 +308,10 @@ void change_current_view_model(ViewerWindow& v) {
     std::string path;
     if (call_file_dialog(1, path, GTK_WINDOW(v.window), nullptr) != GTK_RESPONSE_ACCEPT) return;
     int conn = 0;
-    auto m = read_molecule(path, conn);
+    std::string problems;
+    auto m = read_molecule(path, conn, problems);
     if (!m) {
-      quick_message("Unable to read geometry from file\n" + path + "\n", "Read", 3,
+      quick_message("Unable to read geometry from file\n" + path + "\n" + problems, "Read", 3,
                     GTK_WINDOW(v.window));
       continue;
     }
@@ -310,6 +333,7 @@ void change_current_view_model(ViewerWindow& v) {
     v.connectivity = conn;
     v.filename = path;
     set_title(v, path);
+    status_after_read(v, problems);
     fit_view(v);
     set_viewer_defaults_and_cap(v);
     info_win_update(v);
@@ -722,10 +746,11 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
 
 int show_molecule(const std::string& file, const std::string* title, int gl_mode) {
   int conn = 0;
-  auto m = read_molecule(file, conn);
+  std::string problems;
+  auto m = read_molecule(file, conn, problems);
   if (!m) {
     std::cerr << "Cannot read molecule file " << file << "\n" << std::flush;
-    quick_message("Cannot read molecule file " + file + "\n", "Orvane input error", 3, nullptr);
+    quick_message("Cannot read molecule file " + file + "\n" + problems, "Orvane input error", 3, nullptr);
     return 0;
   }
   if (gl_mode & 4) {
@@ -794,7 +819,7 @@ int show_molecule(const std::string& file, const std::string* title, int gl_mode
   gtk_box_pack_start(GTK_BOX(box), v.toolbar, FALSE, FALSE, 0);
   v.status = gtk_statusbar_new();
   gtk_box_pack_start(GTK_BOX(box), v.status, FALSE, TRUE, 0);
-  set_status(v, kStatusText);
+  status_after_read(v, problems);
   gtk_container_add(GTK_CONTAINER(v.window), box);
   create_popup_menu(v);
   install_window_services();
@@ -810,8 +835,9 @@ int select_molecule_and_show(int gl_mode) {
     std::string path;
     if (call_file_dialog(1, path, nullptr, nullptr) != GTK_RESPONSE_ACCEPT) return 0;
     int conn = 0;
-    if (read_molecule(path, conn)) return show_molecule(path, nullptr, gl_mode);
-    quick_message("Unable to read geometry from file\n" + path + "\n", "Read", 3, nullptr);
+    std::string problems;
+    if (read_molecule(path, conn, problems)) return show_molecule(path, nullptr, gl_mode);
+    quick_message("Unable to read geometry from file\n" + path + "\n" + problems, "Read", 3, nullptr);
   }
 }
 

@@ -65,6 +65,12 @@ FfStep ff_progress_line(FfProgress& p, Molecule& m, std::string_view line, int f
   return FfStep::redraw;
 }
 
+double ff_bar_fraction(const FfProgress& p, int ff_steps, bool done) {
+  if (done || ff_steps <= 0) return 1.0;
+  const double f = double(p.cycle) / ff_steps;
+  return f < 0 ? 0.0 : f > 1 ? 1.0 : f;
+}
+
 std::string ff_bar_text(const FfProgress& p, int ff_steps, bool done) {
   const int percent = ff_steps > 0 ? int(100.0 * p.cycle / ff_steps) : 100;
   char buf[128];

@@ -40,5 +40,7 @@ FfStep ff_progress_line(FfProgress& p, Molecule& m, std::string_view line, int f
 // with the energy in "%-12lf", %v the cycle and %p the percentage of
 // `ff_steps` filled in.
 std::string ff_bar_text(const FfProgress& p, int ff_steps, bool done);
+// The bar's fill: cycles over the limit, full once the run is done.
+double ff_bar_fraction(const FfProgress& p, int ff_steps, bool done);
 
 }  // namespace orvane

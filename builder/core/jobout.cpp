@@ -1,5 +1,9 @@
 #include "builder/core/jobout.h"
 
+#include <vector>
+
+#include <sstream>
+
 #include <cstdio>
 #include <memory>
 
@@ -90,6 +94,29 @@ std::vector<std::string> viewer_command(const std::string& viewer_path,
   for (std::string& w : split_command(viewer_param)) argv.push_back(std::move(w));
   argv.push_back(out_name);
   return argv;
+}
+
+namespace {
+
+std::string last_lines(const std::string& text, int count) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+    if (!l.empty()) lines.push_back(l);
+  }
+  std::string r;
+  for (std::size_t k = lines.size() > std::size_t(count) ? lines.size() - std::size_t(count) : 0;
+       k < lines.size(); ++k)
+    r += lines[k] + "\n";
+  return r;
+}
+
+}  // namespace
+
+std::string job_stop_message(const std::string& stderr_text, const std::string& err_file_text) {
+  const std::string r = last_lines(stderr_text, 3);
+  return r.empty() ? last_lines(err_file_text, 3) : r;
 }
 
 }  // namespace orvane

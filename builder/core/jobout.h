@@ -14,6 +14,11 @@ namespace orvane {
 // extension (".out", ".log"); a name without "." gets it appended.
 std::string job_file_name(const std::string& job, const std::string& ext);
 
+// A failed job's own stop message: the last non-blank lines (at most
+// three) of what it wrote on its standard error, else of its `.err` file's
+// text; empty when both are blank.
+std::string job_stop_message(const std::string& stderr_text, const std::string& err_file_text);
+
 struct JobFollow {
   long output_offset = 0;  // bytes of the ".out" shown
   long log_offset = 0;     // bytes of the ".log" shown

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "builder/core/calcmenu.h"
 #include "builder/core/edit.h"
+#include "builder/core/jobout.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/fullrun.h"
 #include "builder/gui/jobwatch.h"
@@ -35,6 +38,7 @@
 #include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
 #include "viewer/core/services.h"
+#include "viewer/core/textin.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
@@ -200,6 +204,13 @@ void push(GtkWidget* bar, const std::string& text) {
   gtk_statusbar_push(GTK_STATUSBAR(bar), ctx, text.c_str());
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 void restart_history(BuilderWindow& b) {
   destroy_history(b.history);
   save_to_undo(b.history, *b.model, b.state, 0, std::cerr);
@@ -227,12 +238,12 @@ int question_3b(BuilderWindow& b, const std::string& text, const char* third, in
   return r;
 }
 
-// The builder file's Save As; a named model's name and folder are offered.
+// The builder file's Save As; the model's name and folder are offered (an
+// untitled model's in the current folder).
 void save_dialog(BuilderWindow& b) {
-  const bool named = b.file_name != "untitled";
   // whole, so that a name given relative to here is offered in its folder
-  std::string path, name = named ? std::filesystem::absolute(b.file_name).string() : b.file_name;
-  if (call_file_dialog(3, path, GTK_WINDOW(b.window), named ? &name : nullptr) == GTK_RESPONSE_ACCEPT)
+  std::string path, name = std::filesystem::absolute(b.file_name).string();
+  if (call_file_dialog(3, path, GTK_WINDOW(b.window), &name) == GTK_RESPONSE_ACCEPT)
     builder_save_as(b, path);
 }
 
@@ -247,6 +258,14 @@ bool may_discard(BuilderWindow& b) {
     return !b.state.modified;
   }
   return true;
+}
+
+// Nothing of the old model's selection and picks stays for the new one.
+void forget_picks(BuilderWindow& b) {
+  deselect_all(*b.model, b.state);
+  std::fill_n(b.model->sel_atoms, 4, -1);
+  clear_coordinates(b, b.glarea);
+  binfo_win_update(b);
 }
 
 // The model from a file read into the window's rows (they only grow).
@@ -266,7 +285,7 @@ void replace_model(BuilderWindow& b, std::unique_ptr<BModel> m, const std::strin
   t.n_bonds = m->n_bonds;
   t.build->constraints = m->build->constraints;
   t.build->n_constraints = m->build->n_constraints;
-  deselect_all(t, b.state);
+  forget_picks(b);
   fit(b);
   b.file_name = name;
   set_title(b);
@@ -279,7 +298,7 @@ void new_model(BuilderWindow& b) {
   b.file_name = "untitled";
   b.model->n_atoms = b.model->n_bonds = 0;
   b.model->build->n_constraints = 0;
-  deselect_all(*b.model, b.state);
+  forget_picks(b);
   set_title(b);
   restart_history(b);
   fit(b);
@@ -287,6 +306,10 @@ void new_model(BuilderWindow& b) {
 }
 
 }  // namespace
+
+void push_status(BuilderWindow& b, const std::string& text) {
+  if (b.status_bar) push(b.status_bar, text);
+}
 
 int open_builder_path(BuilderWindow& b, const std::string& path) {
   ReadFlags flags;
@@ -300,7 +323,7 @@ int open_builder_path(BuilderWindow& b, const std::string& path) {
                   GTK_WINDOW(b.window));
     return 1;
   }
-  std::string note, xlb;
+  std::string note, xlb, reason;
   std::unique_ptr<Model> vm;
   const auto dot = path.rfind('.');
   if (dot != std::string::npos && path.substr(dot) == ".inp" &&
@@ -316,11 +339,14 @@ int open_builder_path(BuilderWindow& b, const std::string& path) {
   } else {
     ReadFlags f;
     std::ostringstream out;
-    vm = get_input(path, f, conf(), out, std::cerr);
+    TeeBuf tee;
+    std::ostream err(&tee);
+    vm = get_input(path, f, conf(), out, err);
     if (vm && vm->n_atoms == 0) vm.reset();
+    reason = read_problems(path, tee.str());
   }
   if (!bm && !vm) {
-    quick_message("Unable to extract any geometry from file \n" + path + "\n", "Read", 3,
+    quick_message("Unable to extract any geometry from file \n" + path + "\n" + reason, "Read", 3,
                   GTK_WINDOW(b.window));
     return 0;
   }
@@ -422,7 +448,7 @@ void inpmaker_ended(const std::string& title, const std::string& program, int st
 
 // The end of a serial job, in the status line; a failure also in a message.
 // A job the user killed (no longer the window's, no status) says nothing.
-void serial_ended(pid_t pid, const std::string& deck, int status) {
+void serial_ended(pid_t pid, const std::string& deck, int status, const std::string& output) {
   BuilderWindow* b = g_builder.get();
   if (!b || !b->window) return;
   const bool current = b->serial_pid == pid;
@@ -436,8 +462,10 @@ void serial_ended(pid_t pid, const std::string& deck, int status) {
     return;
   }
   push(b->status_bar, "Serial job " + deck + " failed (" + how + ")");
-  quick_message("Error during execution of XAL Job\n" + deck + "\n(" + how + ")", "XAL Job error", 3,
-                GTK_WINDOW(b->window));
+  const std::string stop = job_stop_message(output, file_text(job_file_name(deck, ".err")));
+  quick_message("Error during execution of XAL Job\n" + deck + "\n(" + how + ")" +
+                    (stop.empty() ? std::string() : "\n\n" + stop),
+                "XAL Job error", 3, GTK_WINDOW(b->window));
 }
 
 // Starts a deck program; the serial main program runs in the deck's folder.
@@ -450,9 +478,9 @@ void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
     argv[0] = std::filesystem::absolute(p).string();
   pid_t pid = -1;
   if (action == kDeckSerial) {
-    pid = start_watched_program(argv, dir_part(e.deck), false,
-                                [deck = e.deck](pid_t p, int status, const std::string&) {
-                                  serial_ended(p, deck, status);
+    pid = start_watched_program(argv, dir_part(e.deck), true,
+                                [deck = e.deck](pid_t p, int status, const std::string& output) {
+                                  serial_ended(p, deck, status, output);
                                 });
   } else if (action == kDeckEdit) {
     pid = start_watched_program(argv, "", true,
@@ -469,7 +497,10 @@ void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
                   kDeckItems[action], 3, GTK_WINDOW(b.window));
     return;
   }
-  if (action == kDeckSerial) b.serial_pid = pid;
+  if (action == kDeckSerial) {
+    b.serial_pid = pid;
+    push(b.status_bar, "Serial job " + e.deck + " running");
+  }
 }
 
 void deck_item_activated(GtkMenuItem* item, gpointer) {

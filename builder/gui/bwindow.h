@@ -62,6 +62,9 @@ inline constexpr int kAnswerNewFile = 1, kAnswerImport = 2;
 // naming a builder file, or any molecule the viewer reads, after the
 // question becomes a new builder model named after the file with ".xlb".
 // 0 when nothing could be read (the message has been shown), else 1.
+// The status line's text.
+void push_status(BuilderWindow& b, const std::string& text);
+
 int open_builder_path(BuilderWindow& b, const std::string& path);
 // A button of a toolbar by its tooltip (the window's object data).
 GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip);

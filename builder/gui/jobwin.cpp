@@ -106,6 +106,7 @@ void kill_xal_job(GtkButton*, gpointer) {
     quick_message(text, "Job Kill", 3, GTK_WINDOW(g_win->window));
   } else {
     b.serial_pid = -1;
+    push_status(b, "Serial job PID# " + std::to_string(pid) + " killed");
   }
   if (g_win && g_win->window) gtk_widget_destroy(g_win->window);
 }
@@ -209,13 +210,12 @@ GtkWidget* call_statuscheck(BuilderWindow& b, const std::string& job_file) {
 void call_viewer(BuilderWindow& b, const std::string& job_file) {
   const std::string out = job_file_name(job_file, ".out");
   GtkWindow* parent = GTK_WINDOW(g_win && g_win->window ? g_win->window : b.window);
-  if (!isjobdone(out)) {
-    quick_message("Job not finished.\n(" + out + " incomplete)\n", "Visualize", 1, parent);
-    return;
-  }
+  // an unfinished job is shown too, the viewer noting "(job not finished)";
+  // its geometry is no result to update the model with
+  const bool done = isjobdone(out);
   ReadFlags flags;
   std::ostringstream note;
-  std::unique_ptr<Model> result = get_input(out, flags, conf(), note, std::cerr);
+  std::unique_ptr<Model> result = done ? get_input(out, flags, conf(), note, std::cerr) : nullptr;
   if (result && b.model && !same_geometry(*b.model, *result, kSameAtom)) {
     GtkWidget* q = gtk_message_dialog_new(
         parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",

@@ -47,9 +47,8 @@ std::shared_ptr<QuickRun> g_run;
 
 void show_bar(QuickRun& r, bool done) {
   if (!r.progress || !r.progress->window) return;
-  const double f = r.steps > 0 ? double(r.read.cycle) / r.steps : 1.0;
   GtkProgressBar* bar = GTK_PROGRESS_BAR(r.progress->pbar);
-  gtk_progress_bar_set_fraction(bar, f < 0 ? 0 : f > 1 ? 1 : f);
+  gtk_progress_bar_set_fraction(bar, ff_bar_fraction(r.read, r.steps, done));
   gtk_progress_bar_set_text(bar, ff_bar_text(r.read, r.steps, done).c_str());
 }
 

@@ -174,6 +174,13 @@ void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const doubl
   }
 }
 
+void clear_coordinates(BuilderWindow& b, GtkWidget* area) {
+  b.coords_atom = -1;
+  for (const char* key : {"Xentry", "Yentry", "Zentry"})
+    if (auto* e = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(area), key)))
+      gtk_entry_set_text(GTK_ENTRY(e), "0.0");
+}
+
 namespace {
 
 // While the view turns the spheres use the rotation quality.

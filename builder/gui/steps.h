@@ -34,6 +34,8 @@ void info_pick(Molecule& m, int picked);
 // atom's (remembered in coords_atom, so that they follow it when it moves)
 // or else the world point (none: the entries stay).
 void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const double* world);
+// The X, Y, Z fields back to "0.0", no atom shown (a new or opened model).
+void clear_coordinates(BuilderWindow& b, GtkWidget* area);
 
 // The event as current_action reads it (buttons, keys, whole pixels, the
 // time of day of a motion).

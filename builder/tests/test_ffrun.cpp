@@ -122,16 +122,21 @@ TEST(FfProgressLines, BarTexts) {
     double energy;
     bool done;
     const char* text;
+    double fraction;
   } cases[] = {
-      {20, 500, 0.0012346, false, "Cycle 20 [4%] E=0.001235    "},
-      {500, 500, -1.5, false, "Cycle 500 [100%] E=-1.500000   "},
-      {37, 500, 0.0123456789, true, "Done in 37 Cycles E=0.012346    "},
+      {20, 500, 0.0012346, false, "Cycle 20 [4%] E=0.001235    ", 0.04},
+      {500, 500, -1.5, false, "Cycle 500 [100%] E=-1.500000   ", 1.0},
+      // a run done before its cycle limit shows a full bar
+      {37, 500, 0.0123456789, true, "Done in 37 Cycles E=0.012346    ", 1.0},
+      {157, 800, -0.5, true, "Done in 157 Cycles E=-0.500000   ", 1.0},
+      {0, 0, 0.0, false, "Cycle 0 [100%] E=0.000000    ", 1.0},
   };
   for (const Case& c : cases) {
     FfProgress p;
     p.cycle = c.cycle;
     p.energy = c.energy;
     EXPECT_EQ(ff_bar_text(p, c.steps, c.done), c.text);
+    EXPECT_DOUBLE_EQ(ff_bar_fraction(p, c.steps, c.done), c.fraction) << c.text;
   }
 }
 

@@ -27,6 +27,19 @@ class JobFollowTest : public ::testing::Test {
   const std::string log_ = dir_ / "job.log";
 };
 
+TEST(JobStopMessage, LastLinesOfTheErrorStreamElseTheErrFile) {
+  struct Case {
+    std::string err, file, want;
+  } cases[] = {
+      {"step 1\n\n Requested Charge/Multiplicity Impossible in this Molecule\n  \n", "",
+       "step 1\n Requested Charge/Multiplicity Impossible in this Molecule\n"},
+      {"a\nb\nc\nd\n", "other\n", "b\nc\nd\n"},
+      {" \n", "\n*** XAL Error Termination ***\r\n", "*** XAL Error Termination ***\n"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(job_stop_message(c.err, c.file), c.want) << c.err;
+}
+
 TEST_F(JobFollowTest, MarksFoundAcrossReadsAndSteps) {
   struct Case {
     const char* name;

@@ -117,9 +117,9 @@ TEST(BuilderFile, FactorsSectionsAndRefusals) {
   }
   EXPECT_NEAR(0.529177 * kBohrPerA, 0.9999998866, 1e-10);
 
-  // Two sections append; a bad atom line is reported and skipped.
+  // Two sections append.
   const std::string two = d.write("two.xlb",
-                                  "$coord 1.0\n1.0 0.0 0.0 CL\n1.0 2.0\n$coord 2.0\n0.5 0 0 H extra\n$end\n");
+                                  "$coord 1.0\n1.0 0.0 0.0 CL\n$coord 2.0\n0.5 0 0 H extra\n$end\n");
   Geometry g;
   std::string name, deck;
   std::istringstream in;
@@ -130,7 +130,7 @@ TEST(BuilderFile, FactorsSectionsAndRefusals) {
   EXPECT_EQ(g.symbols[0], "cl");
   EXPECT_EQ(g.symbols[1], "h");
   EXPECT_DOUBLE_EQ(g.xyz[1][0], kBohrPerA);
-  EXPECT_EQ(err.str(), "Input error on line:\n 1.0 2.0\n");
+  EXPECT_EQ(err.str(), "");
 
   // Standard input.
   std::istringstream sin("$coord 1.0\n0 0 1 N\n$end\n");
@@ -151,6 +151,26 @@ TEST(BuilderFile, FactorsSectionsAndRefusals) {
        "Unable to open " + (d.path / "missing.xlb").string() + " file.\n"},
       {(d.path / "folder.xlb").string(), "Unable to open " + (d.path / "folder.xlb").string() + " file.\n"},
   };
+  // files the builder did not write whole: empty, cut, damaged, not finite
+  const std::string whole = body(" 1.0");
+  const std::string cut = whole.substr(0, whole.find("O_3") - 12);
+  const std::string damaged = "$coord 1.0\n1.0 0.0 0.0 CL\n1.0 2.0\n$end\n";
+  const std::string nan = "$coord 1.0\n1.0 nan 0.0 CL\n$end\n";
+  const std::string no_atoms = "$ident: XLB (Orvane builder file)\n$coord 1.0\n$connectivity\n$end\n";
+  const Bad unread[] = {
+      {d.write("empty.xlb", ""), " is empty.\n"},
+      {d.write("none.xlb", no_atoms), " has no atoms.\n"},
+      {d.write("cut.xlb", cut), " ends after line 3 without its $end: the file is cut.\n"},
+      {d.write("cutend.xlb", whole.substr(0, whole.find("$end"))),
+       " ends after line 8 without its $end: the file is cut.\n"},
+      {d.write("damaged.xlb", damaged), " line 3: not an atom line (x y z symbol, finite numbers).\n"},
+      {d.write("nan.xlb", nan), " line 2: not an atom line (x y z symbol, finite numbers).\n"},
+  };
+  for (const Bad& b : unread) {
+    std::ostringstream e;
+    EXPECT_EQ(read_xlb_geometry(b.path, "", g, name, deck, in, e), -1) << b.path;
+    EXPECT_EQ(e.str(), b.path + b.message);
+  }
   std::filesystem::create_directory(d.path / "folder.xlb");
   for (const Bad& b : bad) {
     std::ostringstream e;

@@ -18,9 +18,18 @@ FreqSet freq_shown_set(const Model& m) {
     const float i0 = sqm ? v.sqm_ir_intensity : v.ir_intensity;
     const float i1 = sqm ? v.sqm_raman_intensity : v.raman_intensity;
     const float i2 = sqm ? v.sqm_vcd_intensity : v.vcd_intensity;
-    s.I[std::size_t(k)] = type == 1 ? i1 : type == 2 ? i2 : i0;
+    // an imaginary mode (a negative wavenumber) is no absorption: no peak
+    s.I[std::size_t(k)] = s.f[std::size_t(k)] < 0 ? 0.0 : type == 1 ? i1 : type == 2 ? i2 : i0;
   }
   return s;
+}
+
+std::string mode_row_text(const PropBlock& p, int k) {
+  const double f = p.vib_modes[std::size_t(k)].frequency;
+  char text[64];
+  if (f < 0) std::snprintf(text, sizeof text, " %d  %.2fi", k + 1, -f);
+  else std::snprintf(text, sizeof text, " %d", k + 1);
+  return text;
 }
 
 double lorentz_sum(const FreqSet& s, double hw, double x, double cut) {
@@ -37,11 +46,16 @@ FreqRange freq_auto_range(const FreqSet& s, double hw, int type) {
   FreqRange r;
   const std::size_t n = s.f.size();
   if (n == 0) return r;  // mode 0 of an empty table: all zero
-  r.fmin = r.fmax = s.f[0];
+  // the axis spans the real modes; imaginary ones only when there are no others
+  const bool real = std::any_of(s.f.begin(), s.f.end(), [](double f) { return f >= 0; });
+  r.fmin = real ? 1e300 : s.f[0];
+  r.fmax = real ? -1e300 : s.f[0];
   double lo = s.I[0], hi = s.I[0];
   for (std::size_t k = 0; k < n; ++k) {
-    r.fmin = std::min(r.fmin, s.f[k]);
-    r.fmax = std::max(r.fmax, s.f[k]);
+    if (!real || s.f[k] >= 0) {
+      r.fmin = std::min(r.fmin, s.f[k]);
+      r.fmax = std::max(r.fmax, s.f[k]);
+    }
     lo = std::min(lo, s.I[k]);
     hi = std::max(hi, s.I[k]);
   }

@@ -2,6 +2,7 @@
 // its ranges, the Lorentzian curve, the drawing list and the mouse rules.
 // Modes are 0-based; pixel y counts from the bottom unless said otherwise.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "viewer/calc/graph2d.h"
@@ -19,7 +20,11 @@ struct FreqRange {
 struct FreqSet {
   std::vector<double> f, I;
 };
+// An imaginary mode (negative wavenumber) has intensity 0 in the set.
 FreqSet freq_shown_set(const Model& m);
+
+// The mode list's row of mode k: " 3", or " 1  340.61i" for an imaginary one.
+std::string mode_row_text(const PropBlock& p, int k);
 
 // Sum over the modes within `cut` half-widths of x of I hw^2/((x-f)^2+hw^2).
 double lorentz_sum(const FreqSet& s, double hw, double x, double cut);

@@ -77,6 +77,9 @@ std::unique_ptr<Model> get_input(const std::string& name, ReadFlags& flags, cons
         name.compare(name.size() - cv.ext.size(), cv.ext.size(), cv.ext) == 0)
       return convert(name, cv, flags, out, err);
   }
+  std::string kinds = "xlr, xlb, xlf";
+  for (const Converter& cv : c.converters) kinds += ", " + cv.ext;
+  report(err, "unknown file kind \"" + ext + "\" (" + kinds + ")");
   return nullptr;
 }
 

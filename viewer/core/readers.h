@@ -22,6 +22,7 @@ struct ReadFlags {
   int connectivity = 0;
   int sybyl = 0;
   int uff = 0;
+  int atoms_incomplete = 0;  // an atom line not read, not finite, or the file cut in its atoms
 };
 
 // Reads a viewer file from `in` into a new model and completes it (box,

@@ -1,6 +1,7 @@
 // The viewer file: the main loop, the molecule and history sections and the
 // completion of the molecule (the result sections are in xlrresults.cpp).
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 
@@ -9,6 +10,8 @@
 #include "viewer/core/elements.h"
 #include "viewer/core/fftypes.h"
 #include "viewer/core/xlrread.h"
+
+#include <cmath>
 
 namespace orvane {
 
@@ -53,7 +56,8 @@ bool XlrReader::read_sections(ReadFlags& flags) {
       scan(after(line, 16), p_.initial_energy);
     } else if (starts_with(line, "$final energy=")) {
       p_.final_energy = 0;
-      p_.has_final_energy = scan(after(line, 14), p_.final_energy) == 1;
+      p_.has_final_energy = scan(after(line, 14), p_.final_energy) == 1 && std::isfinite(p_.final_energy);
+      if (!p_.has_final_energy) input_error(err_, line);
     } else if (starts_with(line, "$optimization steps")) {
       ok = optimization_steps(line);
     } else if (starts_with(line, "$geometry optimization")) {
@@ -132,8 +136,9 @@ bool XlrReader::coord(const std::string& head, ReadFlags& flags) {
     double x, y, z;
     std::string sym, syb, uff;
     const int n = scan(line, x, y, z, sym, syb, uff);
-    if (n < 4) {
+    if (n < 4 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
       input_error(err_, line);
+      flags.atoms_incomplete = 1;
       continue;
     }
     const int i = m_.n_atoms;
@@ -156,6 +161,9 @@ bool XlrReader::coord(const std::string& head, ReadFlags& flags) {
       return false;
     }
   }
+  // the section ends at the next "$" line; the file's end there means it was cut
+  if (src_.read(line, kMainLine)) src_.unread(line);
+  else flags.atoms_incomplete = 1;
   return true;
 }
 

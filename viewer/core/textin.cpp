@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <vector>
 
 namespace orvane {
 
@@ -143,5 +145,41 @@ FdReadBuf::int_type FdReadBuf::underflow() {
   setg(buf_, buf_, buf_ + n);
   return traits_type::to_int_type(*gptr());
 }
+
+TeeBuf::int_type TeeBuf::overflow(int_type c) {
+  if (c != traits_type::eof()) std::cerr.put(char(c));
+  return std::stringbuf::overflow(c);
+}
+
+std::streamsize TeeBuf::xsputn(const char* s, std::streamsize n) {
+  std::cerr.write(s, n);
+  return std::stringbuf::xsputn(s, n);
+}
+
+std::string read_problems(const std::string& file, const std::string& messages) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(file, std::ios::binary);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  std::string out;
+  std::istringstream m(messages);
+  for (std::string l; std::getline(m, l);) {
+    if (l == "Autodetecting connectivity." || l.empty()) continue;
+    if (l == "Input error on line:" && std::getline(m, l)) {
+      const std::string text = l.substr(l.empty() ? 0 : 1);
+      int n = 0;
+      for (std::size_t k = 0; k < lines.size() && !n; ++k)
+        if (lines[k] == text) n = int(k) + 1;
+      out += file + (n ? " line " + std::to_string(n) : std::string()) + ": cannot read \"" + text + "\"\n";
+    } else if (l == "orvane: Input error.") {
+      out += file + " line " + std::to_string(lines.size()) + ": the file ends without its $end (cut)\n";
+    } else {
+      out += l + "\n";
+    }
+  }
+  return out;
+}
+
 
 }  // namespace orvane

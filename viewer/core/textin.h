@@ -7,7 +7,9 @@
 // strtol read them (leading blanks skipped), words as blank-free runs.
 #pragma once
 #include <cstddef>
+#include <iostream>
 #include <istream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -79,5 +81,19 @@ class FdReadBuf : public std::streambuf {
   int fd_;
   char buf_[8192];
 };
+
+// Keeps what is written to it and passes it on to standard error: the
+// stream a reader reports to, when the caller shows the reports too.
+class TeeBuf : public std::stringbuf {
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+};
+
+// A reader's reports as lines "<file> line N: cannot read "<text>"" (the
+// line found by its text in the file), the end of a file without its $end
+// as "<file> line N: the file ends without its $end (cut)", other reports
+// as they are; the note "Autodetecting connectivity." is left out.
+std::string read_problems(const std::string& file, const std::string& messages);
 
 }  // namespace orvane

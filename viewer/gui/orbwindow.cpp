@@ -184,7 +184,8 @@ gboolean calc_tick(gpointer data) {
 
 void start_calc(OrbitalWindow& w, GtkWindow* parent, std::unique_ptr<GridJob> job) {
   w.calc = std::make_unique<GridWorker>(std::move(job));
-  w.calc_progress = create_simple_progress(parent, w.calc->total_steps(), "Orbital Calculation Progress");
+  w.calc_progress = create_live_progress(parent, GTK_WINDOW(w.window), w.calc->total_steps(),
+                                         "Orbital Calculation Progress");
   w.calc_progress->steps_done = w.calc->steps();
   show_simple_progress(w.calc_progress.get(), w.calc->label());
   w.calc_timer = g_timeout_add(50, calc_tick, &w);
@@ -783,6 +784,29 @@ bool orb_computing(const OrbitalWindow* w) { return w && w->calc; }
 bool orb_select_row(OrbitalWindow* w, int row) {
   if (!w || row < 0 || row >= row_count(*w)) return false;
   select_row(*w, row);
+  return true;
+}
+
+bool orb_row_screen_point(OrbitalWindow* w, int row, int& x, int& y) {
+  if (!w || row < 0 || row >= row_count(*w) || !gtk_widget_get_mapped(w->list)) return false;
+  GtkTreeView* tv = GTK_TREE_VIEW(w->list);
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle cell, seen;
+  gtk_tree_view_get_cell_area(tv, path, nullptr, &cell);
+  gtk_tree_path_free(path);
+  gtk_tree_view_get_visible_rect(tv, &seen);
+  int bx = 0, by = 0;
+  gtk_tree_view_convert_tree_to_bin_window_coords(tv, seen.x, seen.y, &bx, &by);
+  if (cell.height <= 0 || cell.y < by || cell.y + cell.height > by + seen.height) return false;
+  int wx = 0, wy = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(tv, cell.x + cell.width / 2, cell.y + cell.height / 2,
+                                                    &wx, &wy);
+  GtkWidget* top = gtk_widget_get_toplevel(w->list);
+  int tx = 0, ty = 0, ox = 0, oy = 0;
+  if (!gtk_widget_translate_coordinates(w->list, top, wx, wy, &tx, &ty)) return false;
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  x = ox + tx;
+  y = oy + ty;
   return true;
 }
 

@@ -59,6 +59,8 @@ void orb_resolution(Model& m, GtkWindow* parent, OrbitalWindow* w, const Orbital
 // insensitive "iso" or "plane" does nothing); false when there is no such
 // control.
 bool orb_select_row(OrbitalWindow* w, int row);
+// The screen point at the middle of a list row; false while it is not shown.
+bool orb_row_screen_point(OrbitalWindow* w, int row, int& x, int& y);
 bool orb_set_scale(OrbitalWindow* w, const std::string& which, double value);
 bool orb_press(OrbitalWindow* w, const std::string& which);
 // The list, the controls' states and the level label as text.

@@ -27,15 +27,31 @@ void cancel_progress_simple(GtkButton*, gpointer data) {
   if (p.window) gtk_widget_destroy(p.window);
 }
 
+void place_beside(GtkWindow* w, GtkWindow* other) {
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(other, &x, &y);
+  gtk_window_get_size(other, &width, &height);
+  constexpr int kGap = 40, kHeight = 60;  // the frame of a window manager, the bar's height
+  GdkScreen* screen = gtk_window_get_screen(other);
+  const int screen_h = screen ? gdk_screen_get_height(screen) : 0;
+  int top = y + height + kGap;
+  if (screen_h > 0 && top + kHeight > screen_h) top = std::max(0, y - kGap - kHeight);
+  gtk_window_set_position(w, GTK_WIN_POS_NONE);
+  gtk_window_move(w, x, top);
+}
+
 // The window of every form: the bar and " Cancel " side by side.
+// A live window (not modal) goes below the window it must not cover, or
+// above it where the screen ends.
 void build_window(Progress& p, GtkWindow* parent, const std::string& title,
-                  GCallback on_destroy_cb, GCallback on_cancel_cb) {
+                  GCallback on_destroy_cb, GCallback on_cancel_cb, GtkWindow* beside = nullptr) {
   p.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(p.window);
   gtk_widget_set_size_request(p.window, 350, -1);
-  gtk_window_set_modal(w, TRUE);
+  gtk_window_set_modal(w, beside ? FALSE : TRUE);
   if (parent) gtk_window_set_transient_for(w, parent);
-  gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  if (beside) place_beside(w, beside);
+  else gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   gtk_window_set_title(w, title.c_str());
   g_signal_connect(p.window, "destroy", on_destroy_cb, &p);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
@@ -171,6 +187,15 @@ std::unique_ptr<Progress> create_simple_progress(GtkWindow* parent, int steps,
   p->total = steps;
   build_window(*p, parent, title, G_CALLBACK(destroy_progress_simple),
                G_CALLBACK(cancel_progress_simple));
+  return p;
+}
+
+std::unique_ptr<Progress> create_live_progress(GtkWindow* parent, GtkWindow* beside, int steps,
+                                               const std::string& title) {
+  auto p = std::make_unique<Progress>();
+  p->total = steps;
+  build_window(*p, parent, title, G_CALLBACK(destroy_progress_simple),
+               G_CALLBACK(cancel_progress_simple), beside);
   return p;
 }
 

@@ -1,7 +1,8 @@
-// The progress windows: a modal bar with a Cancel button, in three forms.
+// The progress windows: a bar with a Cancel button, in three forms.
 // The timer and watch forms run a callback of the caller from the main loop
 // (a timer, or data on a descriptor, as a rule a child's output); the simple
 // form is updated by a computing loop, which keeps the main loop running.
+// All are modal but the live form.
 #pragma once
 #include <gtk/gtk.h>
 #include <sys/types.h>
@@ -54,6 +55,11 @@ void set_progress_value(Progress* p, int value);
 // Simple form, kept by the caller.
 std::unique_ptr<Progress> create_simple_progress(GtkWindow* parent, int steps,
                                                  const std::string& title);
+
+// Simple form without a grab, for a computation on a thread of its own: the
+// other windows stay live. It is placed so as not to cover `beside`.
+std::unique_ptr<Progress> create_live_progress(GtkWindow* parent, GtkWindow* beside, int steps,
+                                               const std::string& title);
 
 // Shows "<label> N%" and the bar at steps_done, without handling events:
 // for a computation that runs apart from the main loop.

@@ -62,6 +62,10 @@ class Window : public ::testing::Test {
   }
   // orvane with the arguments in the test folder; script steps when given.
   RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& script = {}) {
+    return finish(launch(args, script));
+  }
+  // The same without waiting: the program's id, for finish.
+  pid_t launch(const std::vector<std::string>& args, const std::vector<std::string>& script = {}) {
     std::vector<std::string> argv = {ORVANE_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     {
@@ -83,6 +87,9 @@ class Window : public ::testing::Test {
     ::close(out);
     ::close(err);
     ::close(in);
+    return pid;
+  }
+  RunResult finish(pid_t pid) {
     RunResult r{pid < 0 ? -1 : wait_child(pid, kScriptRunSeconds), "", ""};
     r.out = slurp(dir_ / "out.txt");
     r.err = slurp(dir_ / "err.txt");

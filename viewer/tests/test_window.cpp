@@ -118,6 +118,45 @@ TEST_F(Window, UnreadableFileIsReported) {
   EXPECT_NE(slurp(file("r.txt")).find("title: Orvane: water.xlr"), std::string::npos);
 }
 
+// A file whose atoms are cut, damaged or not finite is refused with what
+// could not be read; one read in part says so on the status line.
+TEST_F(Window, PartialAndRefusedReads) {
+  const std::string atoms = "$coord\n0.0 0.0 0.0 O\n0.757 -0.586 0.0 H\n-0.757 -0.586 0.0 H\n";
+  struct Case {
+    std::string name, text, expect;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"cut.xlr", "$coord\n0.0 0.0 0.0 O\n0.757 -0.5", "%F line 3: cannot read \"0.757 -0.5\"", true},
+      {"nan.xlr", "$coord\n0.0 0.0 0.0 O\n0.757 nan 0.0 H\n$end\n", "%F line 3: cannot read \"0.757 nan 0.0 H\"",
+       true},
+      {"m.mol2", "@<TRIPOS>MOLECULE\n", "unknown file kind \"mol2\" (xlr, xlb, xlf, inp, out", true},
+      {"energy.xlr", atoms + "$final energy= abc\n$end\n",
+       "status: Read in part: %F line 5: cannot read \"$final energy= abc\"\n", false},
+      {"orbitals.xlr", atoms + "$scfmo\n1 eigenval",
+       "status: Read in part: %F line 6: the file ends without its $end (cut)\n", false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file(c.name)) << c.text;
+    std::vector<std::string> s = {"menu /File/Open...", "choose " + file(c.name)};
+    if (c.refused) s.insert(s.end(), {"message " + file("m.txt"), "respond -6"});
+    s.insert(s.end(), {"report " + file("r.txt"), "quit"});
+    const RunResult r = run({"--view", "water.xlr"}, s);
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    const std::string rep = slurp(file("r.txt"));
+    std::string expect = c.expect;
+    if (const auto at = expect.find("%F"); at != std::string::npos) expect.replace(at, 2, file(c.name));
+    if (c.refused) {
+      EXPECT_NE(slurp(file("m.txt")).find("Unable to read geometry from file"), std::string::npos) << c.name;
+      EXPECT_NE(slurp(file("m.txt")).find(expect), std::string::npos) << slurp(file("m.txt"));
+      EXPECT_NE(rep.find("title: Orvane: water.xlr"), std::string::npos) << rep;
+    } else {
+      EXPECT_NE(rep.find(expect), std::string::npos) << rep;
+      EXPECT_NE(rep.find("[H2O]  3 atoms"), std::string::npos) << rep;
+    }
+  }
+}
+
 TEST_F(Window, Dialogs) {
   const RunResult r = run({"--view", "water.xlr"},
                     {"dialog question " + file("q1.txt"), "respond 2",
@@ -692,6 +731,51 @@ TEST_F(OrbitalsWhileComputing, GridChange) {
   EXPECT_NE(r.out.find("points x "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("125000 points x ", r.out.find("125000 points x ") + 1), std::string::npos)
       << r.out;
+}
+
+// Waits until the program has written a whole line to the file.
+std::string wait_line(const std::string& path) {
+  for (int k = 0; k < kScriptStepSeconds * 100; ++k) {
+    const std::string t = slurp(path);
+    if (!t.empty() && t.back() == '\n') return t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+// The same requests through the X server: the computation's progress
+// takes no grab, so a click on a list row and Ctrl+O in the viewer reach
+// the windows while it runs.
+TEST_F(OrbitalsWhileComputing, RealEventsReachTheWindows) {
+  std::vector<std::string> s = start;
+  s.insert(s.end(), {"orb where 12 " + file("at.txt"), "orb until selected row: 12",
+                     "orb report " + file("r0.txt"), "orb row 1", "orb until computing: 1",
+                     "report " + file("go.txt"), "choose " + file("w.xlr"),
+                     "until title: Orvane: " + file("w.xlr"), "report " + file("v.txt"), "quit"});
+  const pid_t pid = launch({"--view", "caffeine.xlr"}, s);
+  ASSERT_GT(pid, 0);
+  auto xdotool = [](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {XDOTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::ostringstream msg;
+    const pid_t t = CreateChildProcess(argv, -1, -1, -1, msg);
+    return t > 0 ? wait_child(t, kScriptStepSeconds) : -1;
+  };
+  int x = 0, y = 0;
+  std::istringstream(wait_line(file("at.txt"))) >> x >> y;
+  ASSERT_GT(x, 0);
+  EXPECT_EQ(xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+  ASSERT_FALSE(wait_line(file("go.txt")).empty());
+  EXPECT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Orvane: caffeine", "windowfocus",
+                     "--sync", "key", "--window", "%1", "ctrl+o"}),
+            0);
+  const RunResult r = finish(pid);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // the click replaced the density's computation by the HOMO's
+  const std::string r0 = slurp(file("r0.txt"));
+  EXPECT_NE(r0.find("orb_grid_sel: 50\n"), std::string::npos) << r0;
+  EXPECT_NE(r.out.find("points x "), std::string::npos) << r.out;
+  EXPECT_NE(slurp(file("v.txt")).find("title: Orvane: " + file("w.xlr")), std::string::npos);
 }
 
 TEST_F(Orbitals, PotentialRuns) {

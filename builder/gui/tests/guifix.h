@@ -273,4 +273,13 @@ class BuilderTest : public ::testing::Test {
   Config saved_;
 };
 
+// The message on top of a status bar.
+inline std::string field(GtkWidget* bar) {
+  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(bar));
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+  std::string text = kids ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
+  g_list_free(kids);
+  return text;
+}
+
 }  // namespace orvane::guifix

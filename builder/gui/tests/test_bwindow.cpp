@@ -22,7 +22,9 @@
 #include <gdk/gdkx.h>
 
 #include "builder/core/calcmenu.h"
+#include "builder/core/geomedit.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/presets.h"
 #include "builder/gui/jobwatch.h"
 #include "builder/gui/steps.h"
 #include "builder/gui/tests/bwinfix.h"
@@ -66,14 +68,7 @@ gboolean answer_dialogs(gpointer) {
 
 using testfix::pump;
 
-std::string field(GtkWidget* bar) {
-  // The message on top of a status bar.
-  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(bar));
-  GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
-  std::string text = kids ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
-  g_list_free(kids);
-  return text;
-}
+using guifix::field;
 
 class BuilderWindowTest : public testfix::BuilderWindowFixture {
  protected:
@@ -642,10 +637,17 @@ TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
   EXPECT_EQ(b.file_name, dir_ + "/job.xlb");
   EXPECT_FALSE(fs::exists(dir_ + "/job.xlb"));  // not written until saved
   EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
-  // Nothing readable: 0, so the dialog would open again.
-  std::ofstream(dir_ + "/junk.xyzzy") << "nothing\n";
-  EXPECT_EQ(open_builder_path(b, dir_ + "/junk.xyzzy"), 0);
+  // Nothing readable: 0, so the dialog would open again; the box says why.
+  std::ofstream(dir_ + "/junk.mol2") << "@<TRIPOS>MOLECULE\n";
+  g_messages.clear();
+  EXPECT_EQ(open_builder_path(b, dir_ + "/junk.mol2"), 0);
   EXPECT_EQ(b.model->n_atoms, 3);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].rfind("Orvane: Read|Unable to extract any geometry from file \n" + dir_ +
+                                    "/junk.mol2\nunknown file kind \"mol2\" (xlr, xlb, xlf",
+                                0),
+            0u)
+      << g_messages[0];
 }
 
 // A stand-in program: a shell script at path.
@@ -710,6 +712,49 @@ TEST_F(BuilderWindowTest, SaveAsOffersTheModelsOwnFolder) {
   EXPECT_EQ(read_text(dir_ + "/water.xlb"), before);
 }
 
+// File/Open and New leave nothing of the old model's picks: the X, Y, Z
+// fields back at "0.0", the Info list of the new model; Save As of an
+// untitled model offers its name in the current folder.
+TEST_F(BuilderWindowTest, OpenClearsPicksAndUntitledSavesHere) {
+  fs::copy_file(dir_ + "/water.xlb", dir_ + "/other.xlb");
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  auto entry = [&](const char* key) {
+    return std::string(gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(b.glarea), key))));
+  };
+  auto* text = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));
+  ASSERT_NE(text, nullptr);
+  auto info = [&] {
+    GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
+    GtkTextIter a, z;
+    gtk_text_buffer_get_bounds(buf, &a, &z);
+    gchar* t = gtk_text_buffer_get_text(buf, &a, &z, FALSE);
+    std::string r = t;
+    g_free(t);
+    return r;
+  };
+  show_coordinates(b, b.glarea, 1, nullptr);
+  b.model->sel_atoms[0] = 1;
+  binfo_win_update(b);
+  const std::string picked = info();
+  ASSERT_NE(entry("Xentry") + entry("Yentry") + entry("Zentry"), "0.00.00.0");
+  EXPECT_EQ(open_builder_path(b, dir_ + "/other.xlb"), 1);
+  pump();
+  for (const char* key : {"Xentry", "Yentry", "Zentry"}) EXPECT_EQ(entry(key), "0.0") << key;
+  EXPECT_EQ(b.coords_atom, -1);
+  EXPECT_EQ(info(), binfo_text(*b.model));
+  EXPECT_NE(info(), picked);
+
+  const auto here = fs::current_path();
+  fs::create_directory(dir_ + "/here");
+  fs::current_path(dir_ + "/here");
+  guifix::menu_activate(b, "/File/New");
+  g_answer = GTK_RESPONSE_ACCEPT;  // the name as offered
+  guifix::menu_activate(b, "/File/Save As...");
+  g_answer = GTK_RESPONSE_OK;
+  fs::current_path(here);
+  EXPECT_TRUE(fs::exists(dir_ + "/here/untitled.xlb"));
+}
+
 // A serial job is reaped when it ends and its end shown in the status line,
 // a failure also in a message with its status.
 TEST_F(BuilderWindowTest, SerialJobsAreReapedAndTheirEndShown) {
@@ -724,9 +769,17 @@ TEST_F(BuilderWindowTest, SerialJobsAreReapedAndTheirEndShown) {
     std::vector<std::string> messages;
   };
   const std::string deck = dir_ + "/water.inp";
+  // the box gives the job's own stop message: its standard error, else its .err
   const Case cases[] = {
       {"exit 9\n", "Serial job " + deck + " failed (exit status 9)",
        {"Orvane: XAL Job error|Error during execution of XAL Job\n" + deck + "\n(exit status 9)"}},
+      {"echo ' Requested Charge/Multiplicity Impossible in this Molecule' >&2\nexit 1\n",
+       "Serial job " + deck + " failed (exit status 1)",
+       {"Orvane: XAL Job error|Error during execution of XAL Job\n" + deck +
+        "\n(exit status 1)\n\n Requested Charge/Multiplicity Impossible in this Molecule\n"}},
+      {"echo ' From the err file' > water.err\nexit 2\n", "Serial job " + deck + " failed (exit status 2)",
+       {"Orvane: XAL Job error|Error during execution of XAL Job\n" + deck +
+        "\n(exit status 2)\n\n From the err file\n"}},
       {"exit 0\n", "Serial job " + deck + " finished (exit status 0)", {}},
   };
   for (const Case& c : cases) {
@@ -742,12 +795,14 @@ TEST_F(BuilderWindowTest, SerialJobsAreReapedAndTheirEndShown) {
     gtk_menu_item_activate(GTK_MENU_ITEM(serial));
     const pid_t pid = b.serial_pid;
     ASSERT_GT(pid, 0);
+    EXPECT_EQ(field(b.status_bar), "Serial job " + deck + " running");
     ASSERT_TRUE(guifix::wait_until([&] { return b.serial_pid == -1 && g_messages.size() == c.messages.size(); }));
     EXPECT_EQ(field(b.status_bar), c.status);
     EXPECT_EQ(g_messages, c.messages);
     errno = 0;
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // reaped: no zombie left
     EXPECT_EQ(errno, ECHILD);
+    fs::remove(dir_ + "/water.err");
   }
   conf().xalserial_path = serial_before;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "builder/core/history.h"
+#include "builder/gui/tests/guifix.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/fullrun.h"
 #include "builder/gui/jobwin.h"
@@ -435,6 +436,7 @@ TEST_F(FullRunTest, OutputWindowFollowsTheJobAndKillsOnlyOnYes) {
   g_reply = GTK_RESPONSE_YES;
   gtk_button_clicked(GTK_BUTTON(kill));
   EXPECT_EQ(output_window(), nullptr);
+  EXPECT_EQ(guifix::field(b.status_bar), "Serial job PID# " + std::to_string(sleeper) + " killed");
   EXPECT_TRUE(run_until([sleeper] { return gone(sleeper); }));
   // a failed job asked for visualisation reports the error
   std::ofstream(dir_ + "/fail.out") << "** Error no. 3 in SCF **\n";
@@ -448,11 +450,12 @@ TEST_F(FullRunTest, OutputWindowFollowsTheJobAndKillsOnlyOnYes) {
   EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b.window), "visualize_output")), 0);
   EXPECT_FALSE(gtk_widget_get_sensitive(
       static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "button_kill"))));
-  // Visualize Output on an unfinished job
+  // Visualize Output on an unfinished job goes to the viewer, here none
   g_seen.clear();
   call_viewer(b, dir_ + "/fail.inp");
-  EXPECT_EQ(g_seen, std::vector<std::string>{"Orvane: Visualize|Job not finished.\n(" + dir_ +
-                                             "/fail.out incomplete)\n"});
+  EXPECT_EQ(g_seen, std::vector<std::string>{"Orvane: Visualize Output|No program is configured: name "
+                                             "one with the key \"viewer\" in the $paths section of "
+                                             "orvane.conf.\n"});
   gtk_widget_destroy(output_window());
   EXPECT_EQ(output_window(), nullptr);
 }
@@ -532,6 +535,15 @@ TEST_F(FullRunTest, VisualizeOffersTheFinalGeometryAndStartsTheViewer) {
   EXPECT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }));
   EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b.window), "visualize_output")), 0);
   gtk_widget_destroy(output_window());
+  // an unfinished job opens in the viewer (which notes "(job not finished)"),
+  // without the question: its geometry is no result
+  fs::remove(args);
+  g_seen.clear();
+  std::ofstream(out) << "cycle 3\n";
+  call_viewer(b, job);
+  EXPECT_TRUE(g_seen.empty());
+  ASSERT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }));
+  EXPECT_EQ(read_text(args), "-x\n" + out + "\n");
   conf().viewer_path.clear();
   conf().viewer_param.clear();
   conf().converters.clear();

@@ -47,7 +47,13 @@ TEST(Program, UsageAndReadFailures) {
       {{"folder.xlb"}, "Cannot read the folder.xlb file!\n", "Unable to open folder.xlb file.\n"},
       {{"-none", "folder.inp"}, "No geometry information found in folder.inp file!\n",
        "Unable to open input file folder.inp\n\n"},
+      // Builder files it cannot read whole.
+      {{"empty.xlb"}, "Cannot read the empty.xlb file!\n", "empty.xlb is empty.\n"},
+      {{"cut.xlb"}, "Cannot read the cut.xlb file!\n",
+       "cut.xlb ends after line 3 without its $end: the file is cut.\n"},
   };
+  write_file(d / "empty.xlb", "");
+  write_file(d / "cut.xlb", read_file(kData + "/water.xlb").substr(0, 100));
   std::filesystem::create_directory(d / "folder.xlb");
   std::filesystem::create_directory(d / "folder.inp");
   EnvGuard env;

@@ -59,6 +59,10 @@ TEST(Spectrum, AutomaticRanges) {
       {"one mode, no width", {{1600, 80, 0, 0}}, 0.0, 0, {1599.9, 1600.1, 0, 80}},
       {"VCD sticks", {{1000, 0, 0, -50}, {2000, 0, 0, 30}}, 0.0, 2, {1000, 2000, -50, 30}},
       {"Raman", {{1000, 5, 7, 0}, {3000, 9, 2, 0}}, 0.0, 1, {1000, 3000, 0, 7}},
+      // An imaginary mode is no peak, and the axis spans the real ones.
+      {"imaginary mode", {{-340.61, 90, 0, 0}, {1600, 80, 0, 0}}, 0.0, 0, {1599.9, 1600.1, 0, 80}},
+      {"imaginary mode, width", {{-340.61, 90, 0, 0}, {1600, 80, 0, 0}}, 12.5, 0,
+       {1600 - 7 * 12.5, 1600 + 7 * 12.5, 0, 80}},
   };
   for (const Case& c : cases) {
     auto m = spectrum_model(c.modes, c.hw, c.type);
@@ -68,6 +72,13 @@ TEST(Spectrum, AutomaticRanges) {
     EXPECT_NEAR(r.imin, c.want.imin, 1e-5) << c.name;
     EXPECT_NEAR(r.imax, c.want.imax, 1e-5) << c.name;
   }
+}
+
+TEST(Spectrum, ImaginaryModeRows) {
+  auto m = spectrum_model({{-340.61, 90, 0, 0}, {1600, 80, 0, 0}}, 0.0);
+  EXPECT_EQ(mode_row_text(*m->props, 0), " 1  340.61i");
+  EXPECT_EQ(mode_row_text(*m->props, 1), " 2");
+  EXPECT_EQ(freq_shown_set(*m).I, (std::vector<double>{0.0, 80.0}));
 }
 
 TEST(Spectrum, StandardizedRangeFixesEmptySpans) {

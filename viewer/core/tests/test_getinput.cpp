@@ -98,7 +98,8 @@ TEST_F(GetInput, FailuresAndOwnFormats) {
                           "/m.pdb\" \"pdb\" ended with status 3 and gave no molecule.\n");
   const Opened unknown = open(dir_ + "/m.unknown", c_);
   EXPECT_FALSE(unknown.m);
-  EXPECT_EQ(unknown.err, "");
+  // the kinds it reads itself and those the configuration converts
+  EXPECT_EQ(unknown.err, "unknown file kind \"unknown\" (xlr, xlb, xlf, inp, zmat, XLR, pdb)\n");
   const Opened noext = open(dir_ + "/noext", c_);
   EXPECT_FALSE(noext.m);
   EXPECT_EQ(noext.err, "Invalid input file name: " + dir_ + "/noext\n");
