@@ -1,4 +1,5 @@
 #include "jobfiles/fileio.h"
+#include "jobfiles/written.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,7 @@ void replace_file_with(const std::string& path, const io::OpenSpec& spec,
     ::unlink(beside.c_str());
     fatalerr(0, routine, "Unable to replace " + path + (ok ? "" : ": write error"));
   }
+  note_written(path);
 }
 
 void replace_file(const std::string& path, const std::vector<std::string>& lines,
@@ -172,6 +174,7 @@ bool rename_together(const std::vector<std::pair<std::string, std::string>>& mov
   }
   for (const std::string& keep : kept)
     if (!keep.empty()) fs::remove(keep, ec);
+  for (const auto& move : moves) note_written(move.second);
   return true;
 }
 
