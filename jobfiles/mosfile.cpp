@@ -34,29 +34,45 @@ std::int64_t next_record_bytes() {
   return io::peek_record_length(kMosUnit, have) == 0 ? have : -1;
 }
 
-// The origin record: its tag and the fingerprint in hexadecimal (23
-// bytes, a length no record of reals has).
+// The origin record: its tag and the fingerprints of .coord and .basis in
+// hexadecimal (39 bytes, a length no record of reals has).
 constexpr std::string_view kOriginTag = "$origin";
-constexpr std::size_t kOriginBytes = 23;
+constexpr std::size_t kOriginBytes = 39;
+
+// FNV-1a of a text file's lines, each without its trailing blanks and line
+// end (a copy that cut them, as .basis2 is, gives the same); empty when the
+// file cannot be read.
+std::string text_fingerprint(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::uint64_t h = 14695981039346656037ull;
+  auto add = [&](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  std::string line;
+  auto flush = [&] {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    for (const char c : line) add(static_cast<unsigned char>(c));
+    add('\n');
+    line.clear();
+  };
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
+    if (c == '\n')
+      flush();
+    else
+      line.push_back(char(c));
+  if (!line.empty()) flush();
+  std::fclose(f);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
 
 }  // namespace
 
 std::string mos_fingerprint() {
   if (!chvalexf(key::jobname)) return {};  // no job (a program other than the suite)
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char* ext : {".coord", ".basis"}) {
-    std::FILE* f = std::fopen(jfio::job_file(ext).c_str(), "rb");
-    if (!f) return {};
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-      for (std::size_t k = 0; k < n; ++k) h = (h ^ static_cast<unsigned char>(buf[k])) * 1099511628211ull;
-    std::fclose(f);
-    h = (h ^ 0xffu) * 1099511628211ull;  // the files' boundary
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return hex;
+  const std::string coord = text_fingerprint(jfio::job_file(".coord"));
+  const std::string basis = text_fingerprint(jfio::job_file(".basis"));
+  return coord.empty() || basis.empty() ? std::string() : coord + basis;
 }
 
 std::string mos_origin(const std::string& path) {
@@ -82,6 +98,12 @@ std::string mos_origin(const std::string& path) {
     }
   io::close(kMosUnit);
   return fp;
+}
+
+std::string mos_basis_fault(const std::string& path, const std::string& basis) {
+  const std::string origin = mos_origin(path);
+  if (origin.size() != 32 || origin.substr(16) == text_fingerprint(basis)) return {};
+  return "they were made in another basis than " + basis + " holds";
 }
 
 std::string mos_origin_fault(const std::string& path) {

@@ -79,7 +79,7 @@ TEST_F(MosFile, OriginRecordNamesMoleculeAndBasis) {
   std::ofstream("job.coord") << "$coordinates\nO  0 0 0\n$end\n";
   std::ofstream("job.basis") << "$basis 3-21g\n$end\n";
   const std::string fp = xal::mos_fingerprint();
-  ASSERT_EQ(fp.size(), 16u);
+  ASSERT_EQ(fp.size(), 32u);
   for (const bool energies : {true, false}) {
     write("job.mos", ncf, ncf, C, e, energies, 1);
     EXPECT_EQ(xal::mos_origin("job.mos"), fp) << energies;
@@ -90,8 +90,12 @@ TEST_F(MosFile, OriginRecordNamesMoleculeAndBasis) {
     if (energies) EXPECT_EQ(e2, e);
     EXPECT_EQ(xal::mos_origin_fault("job.mos"), "");
   }
+  // The basis kept as .basis2 with its trailing blanks cut is the same.
+  std::ofstream("job.basis2") << "$basis 3-21g   \r\n$end";
+  EXPECT_EQ(xal::mos_basis_fault("job.mos", "job.basis2"), "");
   // Another basis of the same size, then another geometry.
   std::ofstream("job.basis") << "$basis 6-31g\n$end\n";
+  EXPECT_EQ(xal::mos_basis_fault("job.mos", "job.basis"), "they were made in another basis than job.basis holds");
   const std::string fault =
       "job.mos holds orbitals of another basis or geometry (made for other job.coord and job.basis than this job's)";
   EXPECT_EQ(xal::mos_origin_fault("job.mos"), fault);
