@@ -88,7 +88,9 @@ void need_loop_grad(std::string_view module, int errnum, std::string_view what) 
   if (!written_in_pass(grad) || !io::file_exists(grad))
     fatalerr(errnum, module,
              "No gradient file " + grad + ": " + std::string(what) + " computed no forces (a forc card is missing)" +
-                 (io::file_exists(grad) ? "; the one there is an earlier job's" : ""));
+                 (!io::file_exists(grad)   ? ""
+                  : written_in_run(grad) ? "; the gradient there is the one of the previous pass"
+                                         : "; the one there is an earlier job's"));
 }
 
 void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H,

@@ -72,7 +72,8 @@ TEST_F(Gradient, LoopTakesOnlyThisPassesFile) {
   EXPECT_TRUE(written_in_run("job.grad"));
   need();  // written in this pass
   begin_pass();
-  EXPECT_EQ(fatal_of(need), none + "; the one there is an earlier job's") << "written in the pass before";
+  EXPECT_EQ(fatal_of(need), none + "; the gradient there is the one of the previous pass")
+      << "written in the pass before";
   WrGRAD(1, g);
   double back[3];
   RdGRAD(1, back, "delete");
