@@ -1,6 +1,7 @@
 // Program main and job driver: the card loop and its dispatch.
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
+#include "jobfiles/written.h"
 
 namespace xal {
 
@@ -555,7 +557,12 @@ static_assert(std::size(kCardHandlers) == 43, "one handler for each of the 42 ca
 // Runs card number n; false when the card ends the job.
 bool run_card(int n, DriverState& s, int inp) {
   if (n < 1 || n >= int(std::size(kCardHandlers))) return true;
-  return kCardHandlers[n](s, inp);
+  const bool go_on = kCardHandlers[n](s, inp);
+  // The cards after a loop card (each pass), a geometry or a basis card
+  // write the files of a new pass (jobfiles/written.h).
+  static constexpr int kPassCards[] = {6, 7, 18, 22, 24, 32, 37, 38, 39, 40};
+  if (std::find(std::begin(kPassCards), std::end(kPassCards), n) != std::end(kPassCards)) begin_pass();
+  return go_on;
 }
 
 void end_of_job(DriverState& s) {
@@ -622,6 +629,7 @@ void parstat(int unit, double cpumin, double elapmin) {
 
 void DRIVER() {
   g_state = DriverState{};
+  written_reset();
   DriverState& s = g_state;
 
   std::string progname, inpname;

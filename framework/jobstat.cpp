@@ -73,6 +73,10 @@ void loop_pass(std::string_view loop, std::string_view pass) {
   if (!pass.empty()) g_loops.emplace_back(std::string(loop), std::string(pass));
 }
 
+bool loop_running(std::string_view loop) {
+  return std::any_of(g_loops.begin(), g_loops.end(), [&](const auto& l) { return l.first == loop; });
+}
+
 std::string loop_passes() {
   std::string s;
   for (const auto& [loop, pass] : g_loops) s += (s.empty() ? "" : ", ") + loop + " " + pass;

@@ -44,6 +44,8 @@ void loop_pass(std::string_view loop, std::string_view pass);
 // "<loop> <pass>" of every loop under way, outermost first, joined by ", ";
 // empty outside loops.
 std::string loop_passes();
+// Whether the loop `loop` ("nump", ...) of this job is under way.
+bool loop_running(std::string_view loop);
 
 // The loop card whose last pass left a geometry (or an applied field) that
 // no SCF has run on since ("opti", "scan", "path", "dyna", "numh", "nump");

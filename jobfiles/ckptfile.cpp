@@ -3,21 +3,14 @@
 
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <system_error>
 
 #include "framework/fatal.h"
 #include "framework/units.h"
+#include "jobfiles/written.h"
 
 namespace xal {
-
-namespace {
-
-// The checkpoints this job wrote and has not removed.
-std::set<std::string> g_written;
-
-}  // namespace
 
 void CkptOut::put(const void* p, std::size_t n) {
   if (recs_.empty()) record();
@@ -71,7 +64,7 @@ void ckpt_write_records(int unit, const std::string& path, const CkptOut& record
       fatalerr(1, module, "Unable to write " + path);
     }
   if (io::close(unit) != 0) fatalerr(1, module, "Unable to replace " + path);
-  g_written.insert(path);
+  note_written(path);
 }
 
 void ckpt_write(int unit, const std::string& path, std::string_view kind, int natoms, int ncentres,
@@ -118,11 +111,11 @@ void ckpt_close(int unit) { io::close(unit); }
 void ckpt_remove(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
-  g_written.erase(path);
+  note_removed(path);
 }
 
-bool ckpt_written_by_job(const std::string& path) { return g_written.count(path) != 0; }
+bool ckpt_written_by_job(const std::string& path) { return written_in_run(path); }
 
-void ckpt_reset() { g_written.clear(); }
+void ckpt_reset() { written_reset(); }
 
 }  // namespace xal

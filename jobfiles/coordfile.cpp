@@ -5,6 +5,7 @@
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/jobstat.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/textutil.h"
@@ -244,8 +245,11 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
     wi(6, "$print", iprint);
     if (field) {
       WrFIELD(u, fieldv);
-    } else if (!cntrl_has(u, 4, "$pol") && cntrl_has(u, 6, "$field")) {
-      flag(6, "$field", false);
+    } else if (!loop_running("nump")) {
+      // A field applies only to the job whose deck asks for it: the state of
+      // an earlier job's nump loop (stopped half way) goes.
+      if (cntrl_has(u, 5, "$pol ")) flag(5, "$pol ", false);
+      if (cntrl_has(u, 6, "$field")) flag(6, "$field", false);
     }
     wi(6, "$nbits", nbits);
     wi(8, "$intsize", ints);

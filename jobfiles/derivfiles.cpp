@@ -10,6 +10,7 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
+#include "jobfiles/written.h"
 
 namespace xal {
 namespace {
@@ -76,14 +77,19 @@ void RdGRAD(int natoms, double* g, std::string_view disp) {
     fatalerr(8, kRd, "No End-Of-File marker ($end) found on <grad> file");
   }
   const std::string d = jfio::padto(disp, 4);
-  jfio::close(kUnit, !(d == "save" || d == "keep"));
+  const bool del = !(d == "save" || d == "keep");
+  jfio::close(kUnit, del);
+  if (del) note_removed(jfio::job_file(".grad"));
 }
 
 void need_loop_grad(std::string_view module, int errnum, std::string_view what) {
   const std::string grad = jfio::job_file(".grad");
-  if (!io::file_exists(grad))
+  if (!written_in_pass(grad) || !io::file_exists(grad))
     fatalerr(errnum, module,
-             "No gradient file " + grad + ": " + std::string(what) + " computed no forces (a forc card is missing)");
+             "No gradient file " + grad + ": " + std::string(what) + " computed no forces (a forc card is missing)" +
+                 (!io::file_exists(grad)   ? ""
+                  : written_in_run(grad) ? "; the gradient there is the one of the previous pass"
+                                         : "; the one there is an earlier job's"));
 }
 
 void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H,

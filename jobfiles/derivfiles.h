@@ -19,7 +19,8 @@ void WrGRAD(int natoms, const double* g);
 // deletes it. Fatal 6, 7, 8 "File IO routine <RdGRAD>" for a missing file,
 // no $gradient section and no "$end" after the data.
 void RdGRAD(int natoms, double* g, std::string_view disp);
-// Before a loop pass reads the forces of its body: no <job>.grad stops the
+// Before a loop pass reads the forces of its body: no <job>.grad written
+// in this pass (written.h; an earlier job's file does not count) stops the
 // job (fatal errnum of `module`) saying which cards computed none (`what`,
 // "the cards between dyna and jump") and that a "forc" card is missing.
 void need_loop_grad(std::string_view module, int errnum, std::string_view what);

@@ -1,4 +1,5 @@
 #include "jobfiles/fileio.h"
+#include "jobfiles/written.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +108,7 @@ void commit(int unit, std::string_view routine) {
   const std::string path = io::unit_path(unit);
   const bool failed = io::write_failure(unit) != 0;
   if (io::close(unit) != 0) fatalerr(0, routine, "Unable to replace " + path + (failed ? ": write error" : ""));
+  note_written(path);
 }
 
 void replace_file_with(const std::string& path, const io::OpenSpec& spec,
@@ -186,6 +188,7 @@ bool rename_together(const std::vector<std::pair<std::string, std::string>>& mov
   }
   for (const std::string& keep : kept)
     if (!keep.empty()) fs::remove(keep, ec);
+  for (const auto& move : moves) note_written(move.second);
   return true;
 }
 

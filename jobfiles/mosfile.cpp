@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
 
@@ -31,7 +34,89 @@ std::int64_t next_record_bytes() {
   return io::peek_record_length(kMosUnit, have) == 0 ? have : -1;
 }
 
+// The origin record: its tag and the fingerprints of .coord and .basis in
+// hexadecimal (39 bytes, a length no record of reals has).
+constexpr std::string_view kOriginTag = "$origin";
+constexpr std::size_t kOriginBytes = 39;
+
+// FNV-1a of a text file's lines, each without its trailing blanks and line
+// end (a copy that cut them, as .basis2 is, gives the same); empty when the
+// file cannot be read.
+std::string text_fingerprint(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::uint64_t h = 14695981039346656037ull;
+  auto add = [&](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  std::string line;
+  auto flush = [&] {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    for (const char c : line) add(static_cast<unsigned char>(c));
+    add('\n');
+    line.clear();
+  };
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
+    if (c == '\n')
+      flush();
+    else
+      line.push_back(char(c));
+  if (!line.empty()) flush();
+  std::fclose(f);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
+
 }  // namespace
+
+std::string mos_fingerprint() {
+  if (!chvalexf(key::jobname)) return {};  // no job (a program other than the suite)
+  const std::string coord = text_fingerprint(jfio::job_file(".coord"));
+  const std::string basis = text_fingerprint(jfio::job_file(".basis"));
+  return coord.empty() || basis.empty() ? std::string() : coord + basis;
+}
+
+std::string mos_origin(const std::string& path) {
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  spec.form = io::Form::Unformatted;
+  if (!std::filesystem::is_regular_file(path) || io::open(kMosUnit, path, spec) != 0) return {};
+  std::string fp;
+  // After the header and the coefficients, then the energies when written.
+  if (io::skip_record(kMosUnit) == 0 && io::skip_record(kMosUnit) == 0)
+    for (int k = 0; k < 2; ++k) {
+      const std::int64_t n = next_record_bytes();
+      if (n < 0) break;
+      if (n != std::int64_t(kOriginBytes)) {
+        if (io::skip_record(kMosUnit) != 0) break;
+        continue;
+      }
+      std::string rec(kOriginBytes, ' ');
+      if (io::read_record(kMosUnit, {std::as_writable_bytes(std::span<char>(rec))}) == 0 &&
+          rec.compare(0, kOriginTag.size(), kOriginTag) == 0)
+        fp = rec.substr(kOriginTag.size());
+      break;
+    }
+  io::close(kMosUnit);
+  return fp;
+}
+
+std::string mos_basis_fault(const std::string& path, const std::string& basis) {
+  const std::string origin = mos_origin(path);
+  if (origin.size() != 32 || origin.substr(16) == text_fingerprint(basis)) return {};
+  return "they were made in another basis than " + basis + " holds";
+}
+
+std::string mos_origin_fault(const std::string& path) {
+  const std::string origin = mos_origin(path);
+  if (origin.empty() || origin == mos_fingerprint()) return {};
+  return path + " holds orbitals of another basis or geometry (made for other " + jfio::job_file(".coord") +
+         " and " + jfio::job_file(".basis") + " than this job's)";
+}
+
+void stop_other_orbitals(std::string_view module, const std::string& path) {
+  if (const std::string why = mos_origin_fault(path); !why.empty())
+    fatalerr(1, module, why + "; an scf card after the basis card computes this job's orbitals");
+}
 
 namespace {
 
@@ -58,6 +143,12 @@ bool write_mos_records(int ncf, int nmo, const double* C, const double* eps, boo
     return fail("  Unable to write to MOS file, unit =");
   if (energies && io::write_record(kMosUnit, {io::bytes_of(eps, std::size_t(nmo > 0 ? nmo : 0))}) != 0)
     return fail("  Unable to write orbital energies to MOS file, unit =");
+  // For which molecule and basis: the job's coordinate and basis files now.
+  if (const std::string fp = mos_fingerprint(); !fp.empty()) {
+    const std::string rec = std::string(kOriginTag) + fp;
+    if (io::write_record(kMosUnit, {std::as_bytes(std::span<const char>(rec))}) != 0)
+      return fail("  Unable to write to MOS file, unit =");
+  }
   if (io::close(kMosUnit) != 0) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);

@@ -4,6 +4,10 @@
 //   1  nmo, kind (two 4-byte integers)
 //   2  ncf x nmo 8-byte reals, column k = orbital k
 //   3  (optional) nmo 8-byte reals, the orbital energies
+//   4  (written since the origin record was added) 39 bytes "$origin" and
+//      the fingerprints (16 hexadecimal digits each) of the job's .coord
+//      and .basis when the file was written: for which molecule and basis.
+//      Readers of records 1 to 3 pass over it.
 // Kinds: 1 SCF or projected orbitals, 2 semi-empirical, 3 atomic-density
 // guess (record 2 an ncf x ncf density). ncf is not stored: the reader
 // checks record 2 against its own ncf.
@@ -60,5 +64,24 @@ void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::s
 enum class MosRead { Ok, Missing, OtherKind, TooMany, Damaged, NonFinite };
 MosRead read_mos_file(int ncf, double* C, double* eps, bool energies, const std::string& path,
                       int& kind, int& nmo);
+
+// The fingerprints of the job's .coord and .basis (FNV-1a of their lines
+// without trailing blanks), 32 hexadecimal digits; empty when one of them
+// is missing or no job name is set.
+std::string mos_fingerprint();
+// The fingerprint on the file's origin record; empty for a file without
+// one (an older file) or one that cannot be read.
+std::string mos_origin(const std::string& path);
+// Empty when the orbitals of `path` may serve this job (an origin equal to
+// the job's fingerprint, or none); else "<path> holds orbitals of another
+// basis or geometry (...)", for the reader's stop.
+std::string mos_origin_fault(const std::string& path);
+// Empty unless the origin record of `path` names another basis than the
+// basis file `basis` holds (the guess's .basis2): "they were made in
+// another basis than <basis> holds".
+std::string mos_basis_fault(const std::string& path, const std::string& basis);
+// The stop of a reader of finished orbitals (pop, prop) for such a file:
+// fatal 1 under `module`, the fault and the cure.
+void stop_other_orbitals(std::string_view module, const std::string& path);
 
 }  // namespace xal

@@ -77,6 +77,11 @@ bool earlier_orbitals_fit(const std::string& job) {
     warnmsg("**WARNING** in GUESS module", "  " + f.why + "; default guess");
     return false;
   }
+  if (const std::string why = mos_basis_fault(job + ".mos", basis); !why.empty()) {
+    warnmsg("**WARNING** in GUESS module",
+            "  The orbitals of " + job + ".mos cannot start the guess (" + why + "); default guess");
+    return false;
+  }
   const bool beta = guess_nbeta(control) > 0;
   const std::string why = earlier_orbitals_check(job + ".mos", beta ? job + ".mob" : "", basis, mol).why;
   if (why.empty()) return true;
@@ -101,6 +106,8 @@ void refuse_earlier_files(const std::string& job, std::string basis, const std::
   read_guess_molecule(coord, guess_real_atoms(control), mol);
   if (const std::string why = read_guess_refusal(basis, base, mol, beta); !why.empty())
     fatalerr(15, kGuessModule, "GUESS=READ: " + why);
+  if (const std::string why = mos_basis_fault(base + ".mos", basis); !why.empty())
+    fatalerr(15, kGuessModule, "GUESS=READ: the orbitals of " + base + ".mos cannot be read (" + why + ")");
 }
 
 

@@ -24,6 +24,7 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
+#include "jobfiles/written.h"
 #include "molecule/symframe.h"
 #include "integrals/onel/symimg.h"
 #include "optimizer/intcoords/optimizer.h"
@@ -450,9 +451,11 @@ void NumHessPass(HessPass& p, bool& finished) {
     return N == 2 && x[0] == 0.0 && x[1] == 0.0 && x[3] == 0.0 && x[4] == 0.0;
   };
 
-  // The .grad as it stands now (on the first pass: before the loop).
+  // The .grad of the cards before the loop (on the first pass); an earlier
+  // job's file is not of this molecule.
   std::vector<double> forces(static_cast<std::size_t>(n), 0.0);
-  const bool have_grad = io::file_exists(jfio::job_file(".grad"));
+  const std::string gfile = jfio::job_file(".grad");
+  const bool have_grad = written_in_pass(gfile) && io::file_exists(gfile);
 
   CkptReader cr(kCkpt, chk);
   bool first = false;

@@ -5,6 +5,7 @@
 //  ReadCoord: RdCoord/RdCoordF modes, the two-molecule file, RdGEOM and
 //    GetCoord, and the fatal messages.
 #include "framework/atoms.h"
+#include "framework/jobstat.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/tests/jftest.h"
@@ -104,8 +105,10 @@ TEST_F(WrGeom, UpdateFlagsFieldAndThreshold) {
       "$pol   field=  0.005000  type= 1\n"
       "$end\n"
       "$after\n");
-  // Threshold 0 removes its line, flags false add the bare keys, and a
-  // $pol line keeps the $field line when no field is given.
+  // Threshold 0 removes its line, flags false add the bare keys, and the
+  // nump loop under way keeps its $pol and $field lines when no field is
+  // given.
+  loop_pass("nump", "field +x");
   WrGEOM(3, 0, 2, w.atoms, 1, w.b, w.masses, 0.0, 1, 5, 5, 0, 0.0, 0.0, false, false, false,
          nullptr);
   const std::string keys =
@@ -136,6 +139,12 @@ TEST_F(WrGeom, UpdateFlagsFieldAndThreshold) {
             "$pol   field=  0.005000  type= 1\n"
             "$natoms      3\n" +
                 keys);
+  // No loop under way (an earlier job's, stopped half way): a geometry
+  // without a field removes both.
+  loop_pass("nump", "");
+  WrGEOM(3, 0, 0, w.atoms, 1, w.b, w.masses, 0.0, 1, 5, 5, 0, 0.0, 0.0, false, false, false,
+         nullptr);
+  EXPECT_EQ(read_file("job.control"), "$natoms      3\n" + keys);
 }
 
 TEST_F(WrGeom, NoCentreOrMoleculeStopsBeforeAnyChange) {

@@ -1,5 +1,7 @@
 // Derivative files.
-//  Gradient: bytes, round trip, disposal, and the three stops.
+//  Gradient: bytes, round trip, disposal, and the three stops; a loop pass
+//    takes only the gradient written in that pass (an earlier job's file,
+//    one of an earlier pass, one read and deleted are refused).
 //  Hessian: bytes by kind, the lower triangle only, long rows over several
 //    lines read back exactly, the unknown kind; the frame after the matrix
 //    (read back, passed over by RdHESS, absent from older files) and its
@@ -13,6 +15,7 @@
 #include "framework/listread.h"
 #include "jobfiles/derivfiles.h"
 #include "jobfiles/tests/jftest.h"
+#include "jobfiles/written.h"
 
 namespace {
 
@@ -53,6 +56,30 @@ TEST_F(Gradient, Stops) {
   EXPECT_EQ(fatal_of(rd), noend) << "file ends after the last atom";
   put("job.grad", "$gradient\n" + line + line + line);
   EXPECT_EQ(fatal_of(rd), noend) << "a data line where $end should stand";
+}
+
+TEST_F(Gradient, LoopTakesOnlyThisPassesFile) {
+  written_reset();
+  const double g[3] = {0.1, 0.2, 0.3};
+  auto need = [] { need_loop_grad("DYNAMICS module", 4, "the cards between dyna and jump"); };
+  const std::string none =
+      "** Error no. 4 in DYNAMICS module **| No gradient file job.grad: the cards between dyna and jump "
+      "computed no forces (a forc card is missing)";
+  EXPECT_EQ(fatal_of(need), none) << "fresh folder";
+  put("job.grad", "$gradient\n" + std::string(10, ' ') + std::string(60, '0') + "\n$end\n");
+  EXPECT_EQ(fatal_of(need), none + "; the one there is an earlier job's") << "an earlier job's file";
+  WrGRAD(1, g);
+  EXPECT_TRUE(written_in_run("job.grad"));
+  need();  // written in this pass
+  begin_pass();
+  EXPECT_EQ(fatal_of(need), none + "; the gradient there is the one of the previous pass")
+      << "written in the pass before";
+  WrGRAD(1, g);
+  double back[3];
+  RdGRAD(1, back, "delete");
+  EXPECT_FALSE(written_in_run("job.grad"));
+  EXPECT_EQ(fatal_of(need), none) << "read and deleted";
+  written_reset();
 }
 
 using Hessian = jftest::JobDir;

@@ -27,6 +27,7 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
+#include "jobfiles/written.h"
 #include "molecule/zmatfile.h"
 #include "optimizer/intcoords/consrep.h"
 #include "optimizer/intcoords/intcutil.h"
@@ -428,11 +429,13 @@ void optdrive(OptState& s, bool& finished) {
   // The forces of the loop body.
   if (s.ncycle >= 0) {
     const std::string gfile = jfio::job_file(".grad");
-    if (!exists(gfile)) {
+    // Only forces this pass wrote count: an earlier job's file is not of this geometry.
+    if (!written_in_pass(gfile) || !exists(gfile)) {
       // One restart pass; a second pass in a row without forces would loop for ever.
       if (g_nograd >= 1)
         fatalerr(2, kModule, "No gradient file " + gfile +
-                                 " on a second pass in a row: the loop computes no forces");
+                                 " on a second pass in a row: the loop computes no forces" +
+                                 (exists(gfile) ? "; the one there is an earlier job's" : ""));
       ++g_nograd;
       intc::out("**WARNING** Gradient file NOT found - Assuming Job is a restart");
       return;

@@ -117,19 +117,26 @@ void popbonds(int natoms, int nbf, const int* nfa, const double* P, double* gros
   }
 }
 
+PopChoice pop_choice(std::string_view method, int iprint) {
+  std::string m(method.substr(0, std::min<std::size_t>(8, method.size())));
+  m.resize(8, ' ');
+  const bool full = m.compare(0, 4, "full") == 0;
+  PopChoice c;
+  c.mull = m == "mulliken" || m == "standard" || full;
+  c.lowd = m.compare(0, 6, "lowdin") == 0 || m == "standard" || full;
+  c.chelp = m.compare(0, 5, "chelp") == 0 || full;
+  c.occ = full || iprint > 2;
+  return c;
+}
+
 void popanal(std::string_view method, int natoms, std::span<const std::string> symbols,
              const double* Z, int nbf, int nalpha, bool open, double thresh, int iprint,
              const int* nfa, double* D, const double* Db, const double* S, const double* Sh,
              double* W, int* scratch, double* v, double* BO, bool sqrt_ok) {
   (void)nalpha;
   const Out o{getivalf(key::iout), getivalf(key::icon)};
-  std::string m(method.substr(0, std::min<std::size_t>(8, method.size())));
-  m.resize(8, ' ');
-  const bool full = m.compare(0, 4, "full") == 0;
-  const bool mull = m == "mulliken" || m == "standard" || full;
-  const bool lowd = m.compare(0, 6, "lowdin") == 0 || m == "standard" || full;
-  const bool chelp = m.compare(0, 5, "chelp") == 0 || full;
-  const bool occ = full || iprint > 2;
+  const PopChoice c = pop_choice(method, iprint);
+  const bool mull = c.mull, lowd = c.lowd, chelp = c.chelp, occ = c.occ;
   const std::size_t n2 = std::size_t(nbf) * nbf;
   if (open)
     for (std::size_t i = 0; i < n2; ++i) D[i] += Db[i];

@@ -212,6 +212,7 @@ void popread(const PopSizes& z, PopArrays& a) {
     SortBAS2(ncs, inx0, perm, fmap, a.inx);
   }
   int kind = 1, status = 0;
+  if (pop_choice(a.method, a.iprint).orbitals()) stop_other_orbitals("Population module", mosname);
   ReadMOS(nbf, a.W, nullptr, false, int(mosname.size()), mosname, kind, status);
   if (status != 0) fatalerr(1, "Population module", "MOS File Does Not Exist");
   if (z.open) {

@@ -65,6 +65,14 @@ void popread(const PopSizes& z, PopArrays& a);
 // popread, then popanal.
 void popmain(const PopSizes& z, PopArrays& a);
 
+// What the card's method word ($pop) and print level select.
+struct PopChoice {
+  bool mull = false, lowd = false, chelp = false, occ = false;
+  // The orbitals serve an analysis (else only the dipole-derivative charges).
+  bool orbitals() const { return mull || lowd || chelp || occ; }
+};
+PopChoice pop_choice(std::string_view method, int iprint);
+
 // The analyses of one card, printed on units iout and icon. Open shell
 // (`open`): D is the alpha density, Db the beta one, and D becomes the
 // total density, then (Löwdin) S^1/2 D S^1/2; W, v, BO are overwritten.

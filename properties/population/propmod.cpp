@@ -411,6 +411,7 @@ void PropRun::read_orbitals() {
     if (check) OrbSymChk(nbf, nocc, nsym0, codes, symf, C, w1, w2, chars, pass);
     blkcopy(C, nbf, dst, nocc);
   };
+  stop_other_orbitals(kModule, mos);
   read_set(mos, "MOS File Does Not Exist", na, a.ca, a.chara, use_group);
   if (nb >= 1) read_set(mob, "MOB File Does Not Exist", nb, a.cb, a.charb, use_group && pass);
 }

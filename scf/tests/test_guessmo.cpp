@@ -91,6 +91,18 @@ class GuessRoutes : public xaltest::FreshJob {
   void write_mos(const std::string& name, int ncf, int nmo, const double* C) {
     ASSERT_EQ(xal::WriteMOS(ncf, nmo, C, nullptr, false, int(name.size()), name, 1), 0);
   }
+  // The orbitals as the earlier job wrote them, with its basis in job.basis
+  // then (their origin record names it).
+  void write_earlier_mos(const std::string& name, int nmo, const double* C, const std::string& basis) {
+    const bool had = fs::exists(dir / "job.basis");
+    const std::string now = had ? read_file("job.basis") : "";
+    put("job.basis", basis);
+    write_mos(name, kNg, nmo, C);
+    if (had)
+      put("job.basis", now);
+    else
+      fs::remove(dir / "job.basis");
+  }
   // Runs the guess: the card's line (empty: the guess before an SCF card).
   void guess(const std::string& card = "") {
     if (!card.empty()) {
@@ -125,7 +137,7 @@ class GuessRoutes : public xaltest::FreshJob {
 
 TEST_F(GuessRoutes, ReadProjects) {
   put("job.basis2", guessref::proj_sto3g);
-  write_mos("job.mos", kNg, 5, guessref::proj_C1);
+  write_earlier_mos("job.mos", 5, guessref::proj_C1, guessref::proj_sto3g);
   guess();
   EXPECT_NE(output().find(" SCF Guess from Previous Calculation"), std::string::npos);
   Vec C;
@@ -148,7 +160,7 @@ TEST_F(GuessRoutes, ReadProjects) {
 TEST_F(GuessRoutes, ReadFromAnotherJob) {
   // FILE=prev: the orbitals and basis of job "prev"; the job's own files are new.
   put("prev.basis", guessref::proj_sto3g);
-  write_mos("prev.mos", kNg, 5, guessref::proj_C1);
+  write_earlier_mos("prev.mos", 5, guessref::proj_C1, guessref::proj_sto3g);
   guess("gues=read file=prev");
   Vec C;
   EXPECT_EQ(read_mos("job.mos", C), kNg);
@@ -191,7 +203,7 @@ TEST_F(GuessRoutes, GhostsAndPseudopotentials) {
 TEST_F(GuessRoutes, OpenShellRead) {
   control(5, 4, "");
   put("job.basis2", guessref::proj_sto3g);
-  write_mos("job.mos", kNg, 5, guessref::proj_C1);
+  write_earlier_mos("job.mos", 5, guessref::proj_C1, guessref::proj_sto3g);
   guess("gues=read mix=(5,5) angl=90 swap=(4,5) swa2=(1,2)");
   const std::string o = output();
   EXPECT_NE(o.find("  Reading Closed-Shell MOs as Beta"), std::string::npos) << o;

@@ -5,7 +5,11 @@
 // - a missing file is status -1 without a message;
 // - stops: more MOs than functions; an empty file; records of the wrong
 //   length (another ncf, a missing energy record); a coefficient that is
-//   not a finite number.
+//   not a finite number;
+// - the origin record: the fingerprint of the job's .coord and .basis at
+//   the write, passed over by the readers, compared by the readers of
+//   finished orbitals (another basis or geometry is a fault, a file
+//   without the record none).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/depot.h"
 #include "framework/units.h"
 #include "jobfiles/mosfile.h"
 #include "scf/tests/scf_stop.h"
@@ -62,6 +67,42 @@ TEST_F(MosFile, RoundTripAndPartialColumns) {
   EXPECT_EQ(e3, Vec(ncf, -7.0));
   // The old third record is gone: the file holds the two new records only.
   EXPECT_EQ(read_file("job.mos").size(), std::size_t(8 + 16 + 2 * ncf * 8 + 16));
+}
+
+TEST_F(MosFile, OriginRecordNamesMoleculeAndBasis) {
+  xal::setchval("jobname", "job");
+  const int ncf = 2;
+  const Vec C = ramp(4, 1.0), e = ramp(2, -1.0);
+  write("job.mos", ncf, ncf, C, e, true, 1);  // no .coord, .basis: no origin
+  EXPECT_EQ(xal::mos_origin("job.mos"), "");
+  EXPECT_EQ(xal::mos_origin_fault("job.mos"), "");
+  std::ofstream("job.coord") << "$coordinates\nO  0 0 0\n$end\n";
+  std::ofstream("job.basis") << "$basis 3-21g\n$end\n";
+  const std::string fp = xal::mos_fingerprint();
+  ASSERT_EQ(fp.size(), 32u);
+  for (const bool energies : {true, false}) {
+    write("job.mos", ncf, ncf, C, e, energies, 1);
+    EXPECT_EQ(xal::mos_origin("job.mos"), fp) << energies;
+    Vec C2(4, 0.0), e2(2, 0.0);
+    int kind = 1;
+    EXPECT_EQ(read("job.mos", ncf, C2, e2, energies, kind), 0) << energies;
+    EXPECT_EQ(C2, C);
+    if (energies) EXPECT_EQ(e2, e);
+    EXPECT_EQ(xal::mos_origin_fault("job.mos"), "");
+  }
+  // The basis kept as .basis2 with its trailing blanks cut is the same.
+  std::ofstream("job.basis2") << "$basis 3-21g   \r\n$end";
+  EXPECT_EQ(xal::mos_basis_fault("job.mos", "job.basis2"), "");
+  // Another basis of the same size, then another geometry.
+  std::ofstream("job.basis") << "$basis 6-31g\n$end\n";
+  EXPECT_EQ(xal::mos_basis_fault("job.mos", "job.basis"), "they were made in another basis than job.basis holds");
+  const std::string fault =
+      "job.mos holds orbitals of another basis or geometry (made for other job.coord and job.basis than this job's)";
+  EXPECT_EQ(xal::mos_origin_fault("job.mos"), fault);
+  std::ofstream("job.basis") << "$basis 3-21g\n$end\n";
+  EXPECT_EQ(xal::mos_origin_fault("job.mos"), "");
+  std::ofstream("job.coord") << "$coordinates\nO  0 0 1\n$end\n";
+  EXPECT_EQ(xal::mos_origin_fault("job.mos"), fault);
 }
 
 TEST_F(MosFile, KindsAndMissingFile) {
