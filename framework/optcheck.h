@@ -21,6 +21,17 @@ struct OptionRange {
   std::string_view what = {};
 };
 
+// Ranges the cards of the coupled-perturbed solvers (hess, nmr, pola)
+// share: a threshold exponent below 1 (a value left out reads 0) makes a
+// threshold of 1 or more, one beyond 300 a threshold of 0; an iteration
+// limit or reset below 1 no iterations.
+inline constexpr OptionRange kCphfThr1{"thr1", 0, 1.0, 300.0, "one-electron threshold 10**(-thr1)"};
+inline constexpr OptionRange kCphfThre{"thre", 0, 1.0, 300.0, "CPHF convergence threshold 10**(-thre)"};
+inline constexpr OptionRange kCphfIter{"iter", 0, 1.0, 1e9, "CPHF iteration limit"};
+inline constexpr OptionRange kCphfRese{"rese", 0, 1.0, 1e9, "CPHF subspace reset"};
+inline constexpr OptionRange kCphfThr2Final{"thr2", 0, 1.0, 300.0, "final integral threshold 10**(-thr2)"};
+inline constexpr OptionRange kCphfThr2Loose{"thr2", 1, 1.0, 300.0, "loose integral threshold 10**(-thr2)"};
+
 // A number as a deck would give it: the shortest text that reads back as
 // the same value.
 std::string option_value_text(double v);

@@ -33,15 +33,8 @@ enum Word {
   kChlo, kDumm, kNocp, kMalk, kVcd, kWords
 };
 
-// A threshold exponent below 1 (a value left out reads 0) makes a threshold
-// of 1 or more, an iteration limit or reset below 1 no iterations.
 constexpr OptionRange kRanges[] = {
-    {"thr1", 0, 1.0, 300.0, "one-electron threshold 10**(-thr1)"},
-    {"thr2", 0, 1.0, 300.0, "final integral threshold 10**(-thr2)"},
-    {"thr2", 1, 1.0, 300.0, "loose integral threshold 10**(-thr2)"},
-    {"thre", 0, 1.0, 300.0, "CPHF convergence threshold 10**(-thre)"},
-    {"iter", 0, 1.0, 1e9, "CPHF iteration limit"},
-    {"rese", 0, 1.0, 1e9, "CPHF subspace reset"},
+    kCphfThr1, kCphfThr2Final, kCphfThr2Loose, kCphfThre, kCphfIter, kCphfRese,
     {"trsl", 0, 0.0, 3.0, "translation option"},
 };
 constexpr OptTable<kWords> kTable{{.card = "nmr", .routine = "nmropt"},

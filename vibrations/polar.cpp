@@ -63,15 +63,9 @@ void read_record(double* a, int len, int tape, const char* name, const char* wha
 
 namespace pola_card {
 enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kNopt };
-// Threshold exponents below 1 make thresholds of 1 or more (the CPHF would
-// stop at once or keep every integral loose); the level shift is in hartree.
+// The level shift is in hartree; a reset above 30 is 30.
 constexpr OptionRange kRanges[] = {
-    {"thr1", 0, 1.0, 300.0, "one-electron threshold 10**(-thr1)"},
-    {"thr2", 0, 1.0, 300.0, "final integral threshold 10**(-thr2)"},
-    {"thr2", 1, 1.0, 300.0, "loose integral threshold 10**(-thr2)"},
-    {"thre", 0, 1.0, 300.0, "CPHF convergence threshold 10**(-thre)"},
-    {"iter", 0, 1.0, 1e9, "CPHF iteration limit"},
-    {"rese", 0, 1.0, 1e9, "CPHF subspace reset (above 30 it is 30)"},
+    kCphfThr1, kCphfThr2Final, kCphfThr2Loose, kCphfThre, kCphfIter, kCphfRese,
     {"ncac", 0, 1.0, 1000.0, "cache factor"},
     {"lvsh", 0, 0.0, 10.0, "level shift in hartree"},
 };

@@ -25,13 +25,11 @@ enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh
 // A threshold exponent of 0 (a value left out) would make a threshold 1.0,
 // one beyond 300 a threshold of 0 by which the integrals are divided.
 constexpr OptionRange kRanges[] = {
-    {"thr1", 0, 1.0, 300.0, "one-electron threshold 10**(-thr1)"},
+    kCphfThr1,
     {"thr2", 0, 1.0, 300.0, "second-derivative integral threshold 10**(-thr2)"},
     {"thr2", 1, 1.0, 300.0, "derivative Fock integral threshold 10**(-thr2)"},
     {"thr2", 2, 1.0, 300.0, "loose CPHF integral threshold 10**(-thr2)"},
-    {"thre", 0, 1.0, 300.0, "CPHF convergence threshold 10**(-thre)"},
-    {"iter", 0, 1.0, 1e9, "CPHF iteration limit"},
-    {"rese", 0, 1.0, 1e9, "CPHF subspace reset"},
+    kCphfThre, kCphfIter, kCphfRese,
 };
 constexpr OptTable<kWords> kTable{{.card = "hess", .routine = "Analytical Hessian Module"},
                                   "printhr1thr2threiterncacnoacreselimilvshrestsavenowdnoddscregrid",
