@@ -378,9 +378,8 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
     fd = open_copy(path, fill, copy);
     if (fd < 0) return kErrSystem;
   }
-  switch (staged ? Status::Scratch : how.status) {
+  if (!staged) switch (how.status) {
     case Status::Scratch:
-      if (staged) break;
       fd = open_fd_tmp();
       if (fd < 0) return kErrSystem;
       break;

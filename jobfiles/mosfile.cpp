@@ -13,6 +13,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "framework/numeric.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
 
@@ -45,13 +46,12 @@ constexpr std::size_t kOriginBytes = 39;
 std::string text_fingerprint(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {};
-  std::uint64_t h = 14695981039346656037ull;
-  auto add = [&](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  std::uint64_t h = kFnvBasis;
   std::string line;
   auto flush = [&] {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    for (const char c : line) add(static_cast<unsigned char>(c));
-    add('\n');
+    line.push_back('\n');
+    h = fnv1a(std::as_bytes(std::span<const char>(line)), h);
     line.clear();
   };
   for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))

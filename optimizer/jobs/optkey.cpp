@@ -2,10 +2,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/numeric.h"
 #include "framework/textutil.h"
 #include "optimizer/jobs/optfile.h"
 #include "optimizer/intcoords/optimizer.h"
@@ -300,9 +302,10 @@ std::string optrec_difference(const optrec& was, const optrec& now) {
 std::uint64_t opt_sections_hash() {
   intc::OptFile f("RdOPTKEY");
   if (!f.open()) return 0;
-  std::uint64_t h = 14695981039346656037ull;
+  std::uint64_t h = kFnvBasis;
   auto add = [&h](const std::string& line) {
-    for (const char c : line + "\n") h = (h ^ std::uint64_t(static_cast<unsigned char>(c))) * 1099511628211ull;
+    const std::string text = line + "\n";
+    h = fnv1a(std::as_bytes(std::span<const char>(text)), h);
   };
   std::string line;
   while (f.next(line))
