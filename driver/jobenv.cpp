@@ -222,7 +222,8 @@ namespace {
 std::string g_lock_root;
 
 // The run lock of the job or name `job` under `root`: a second run holding
-// it stops. Returns the lock's outcome; `keyed` is its key path.
+// it stops, as does a key whose files belong to another job. Returns the
+// lock's outcome; `keyed` is its key path.
 io::LockResult take_job_lock(const std::string& root, const std::string& job, std::string_view routine,
                              std::string& keyed, std::string& found) {
   const std::string full = job_full_path(job);
@@ -238,6 +239,12 @@ io::LockResult take_job_lock(const std::string& root, const std::string& job, st
              "Job " + (owner.empty() ? full : owner) + " is running" +
                  (pid.empty() ? std::string() : " (process " + pid + ")") + "; this run stops and changes no file");
   }
+  // The kept files under this key belong to another job when its lock
+  // file names that job (a hash two jobs share): never take them.
+  if (lock == io::LockResult::Foreign)
+    fatalerr(1, routine,
+             "Scratch files " + keyed + ".* belong to the job " + first_line(found) +
+                 "; remove them or set XAL_SCRDIR");
   return lock;
 }
 
@@ -248,10 +255,6 @@ void lock_save_name(const std::string& name, std::string_view routine) {
   if (g_lock_root.empty() || io::run_folder_count() == 0) return;
   std::string keyed, found;
   const io::LockResult lock = take_job_lock(g_lock_root, name, routine, keyed, found);
-  if (lock == io::LockResult::Foreign)
-    fatalerr(1, routine,
-             "Scratch files " + keyed + ".* belong to the job " + first_line(found) +
-                 "; remove them or set XAL_SCRDIR");
   if (lock == io::LockResult::Failed)
     fatalerr(1, routine, "Unable to take the run lock " + keyed + ".lock: " + std::strerror(errno));
 }
@@ -262,12 +265,6 @@ void use_scratch_root(const std::string& root, const std::string& job, std::stri
   const io::LockResult lock = take_job_lock(root, job, routine, keyed, found);
   // The first root of a job (no run folder yet): its save-name locks go there.
   if (lock == io::LockResult::Taken && (g_lock_root.empty() || io::run_folder_count() == 0)) g_lock_root = root;
-  // The kept files under this key belong to another job when its lock
-  // file names that job (a hash two jobs share): never take them.
-  if (lock == io::LockResult::Foreign)
-    fatalerr(1, routine,
-             "Scratch files " + keyed + ".* belong to the job " + first_line(found) +
-                 "; remove them or set XAL_SCRDIR");
   // 'scrdir' is the folder of the scratch files, 'scrf' their prefix.
   const auto record = [&](const std::string& folder, const std::string& keep) {
     setchval(key::scrdir, folder);
